@@ -1,0 +1,32 @@
+# One function per kind of target, so every test and benchmark is built alike.
+
+include (GoogleTest OPTIONAL)
+find_package (GTest QUIET)
+
+#   tarvendale_add_test (NAME <exe> SOURCES <files...> [OWN <project libs...>]
+#                        [LIBS <other libs...>] [LABELS <labels...>])
+# An executable run through CTest, one CTest case per GoogleTest case. OWN names
+# the project's interface libraries, whose sources get the strict warnings too.
+function (tarvendale_add_test)
+    cmake_parse_arguments (ARG "" "NAME" "SOURCES;OWN;LIBS;LABELS" ${ARGN})
+    add_executable (${ARG_NAME} ${ARG_SOURCES})
+    tarvendale_link_own (${ARG_NAME} ${ARG_OWN})
+    target_link_libraries (${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest)
+    target_include_directories (${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    tarvendale_warnings (TARGET ${ARG_NAME} SOURCES ${ARG_SOURCES})
+    gtest_discover_tests (${ARG_NAME}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+#   tarvendale_add_bench (NAME <exe> SOURCES <files...> [OWN <libs...>] [LIBS <libs...>])
+# A Google Benchmark program; never part of the CTest run.
+function (tarvendale_add_bench)
+    cmake_parse_arguments (ARG "" "NAME" "SOURCES;OWN;LIBS" ${ARGN})
+    find_package (benchmark REQUIRED)
+    add_executable (${ARG_NAME} ${ARG_SOURCES})
+    tarvendale_link_own (${ARG_NAME} ${ARG_OWN})
+    target_link_libraries (${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    target_include_directories (${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    tarvendale_warnings (TARGET ${ARG_NAME} SOURCES ${ARG_SOURCES})
+endfunction()
