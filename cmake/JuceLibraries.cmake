@@ -53,3 +53,11 @@ tarvendale_juce_static_library (tarvendale_juce_host
                 JUCE_PLUGINHOST_VST3=1
                 JUCE_PLUGINHOST_VST=1
                 JUCE_MODAL_LOOPS_PERMITTED=1)
+
+# Debian's fst declares VstSpeakerArrangement::speakers as an open array, while
+# JUCE's VST2 hosting code allocates and fills it as an array of eight: the host
+# would write past the end of its own heap block. This folder holds a small
+# replacement of the two VST2 interface headers that fixes the size; it must come
+# before /usr/include.
+target_include_directories (tarvendale_juce_host BEFORE PRIVATE
+    ${PROJECT_SOURCE_DIR}/processor/sdk-stand-ins/host)
