@@ -1,0 +1,151 @@
+#include "host/HostedPlugin.h"
+
+#include "processor/ParameterIds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    // Time given to the message loop after a preparation: the VST3 host hears of
+    // a new latency through a restart request that the plug-in posts.
+    constexpr int settleMilliseconds = 50;
+
+    // Sample rate and block size handed to the plug-in when it is created;
+    // every test prepares it again with its own.
+    constexpr double creationSampleRate = 44100.0;
+    constexpr int creationBlockSize = 512;
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (PluginFormatKind kind)
+    {
+        if (kind == PluginFormatKind::vst3)
+            return std::make_unique<juce::VST3PluginFormat>();
+        return std::make_unique<juce::VSTPluginFormat>();
+    }
+
+    int indexOf (const char* parameterId)
+    {
+        for (int i = 0; i < ParameterIds::count; ++i)
+            if (std::strcmp (ParameterIds::all[(size_t) i], parameterId) == 0)
+                return i;
+        return -1;
+    }
+}
+
+//==============================================================================
+juce::File HostedPlugin::builtFile (PluginFormatKind kind)
+{
+    return juce::File (kind == PluginFormatKind::vst3 ? TARVENDALE_VST3_FILE : TARVENDALE_VST2_FILE);
+}
+
+const char* HostedPlugin::formatName (PluginFormatKind kind)
+{
+    return kind == PluginFormatKind::vst3 ? "VST3" : "VST2";
+}
+
+HostedPlugin::HostedPlugin (PluginFormatKind kind)
+    : format (makeFormat (kind))
+{
+    const auto file = builtFile (kind);
+    if (! file.exists())
+    {
+        loadError = juce::String (formatName (kind)) + " plug-in not found at " + file.getFullPathName()
+                    + " (build the Tarvendale_VST3 and Tarvendale_VST targets first)";
+        return;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, file.getFullPathName());
+    if (found.isEmpty())
+    {
+        loadError = "no plug-in found in " + file.getFullPathName();
+        return;
+    }
+
+    pluginDescription = *found.getFirst();
+    instance = format->createInstanceFromDescription (pluginDescription, creationSampleRate, creationBlockSize, loadError);
+    if (instance == nullptr && loadError.isEmpty())
+        loadError = "the plug-in in " + file.getFullPathName() + " failed to load";
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+    instance.reset();
+    // the VST3 module posts its last clean-up messages while it is unloaded
+    runMessageLoop (0);
+}
+
+//==============================================================================
+bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels)
+{
+    instance->releaseResources();
+
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! instance->setBusesLayout (layout))
+        return false;
+
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    preparedBlockSize = blockSize;
+    runMessageLoop (settleMilliseconds);
+    return true;
+}
+
+juce::AudioProcessorParameter& HostedPlugin::parameter (const char* parameterId)
+{
+    const auto index = indexOf (parameterId);
+    jassert (index >= 0);
+    return *instance->getParameters()[index];
+}
+
+void HostedPlugin::setParameter (const char* parameterId, float normalisedValue)
+{
+    auto& p = parameter (parameterId);
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (normalisedValue);
+    p.endChangeGesture();
+}
+
+HostedPlugin::Channels HostedPlugin::render (const Channels& input, const std::vector<MidiEvent>& midi, bool bypassed)
+{
+    const auto numChannels = (int) input.size();
+    const auto numSamples = numChannels > 0 ? (int) input[0].size() : 0;
+    Channels output ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
+    const auto bufferChannels = std::max (numChannels, instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (bufferChannels, preparedBlockSize);
+    juce::MidiBuffer midiBuffer;
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = std::min (preparedBlockSize, numSamples - start);
+        buffer.setSize (bufferChannels, length, false, false, true);
+        buffer.clear();
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, length);
+
+        midiBuffer.clear();
+        for (const auto& event : midi)
+            if (event.sample >= start && event.sample < start + length)
+                midiBuffer.addEvent (event.message, event.sample - start);
+
+        if (bypassed)
+            instance->processBlockBypassed (buffer, midiBuffer);
+        else
+            instance->processBlock (buffer, midiBuffer);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (buffer.getReadPointer (ch), length, output[(size_t) ch].data() + start);
+    }
+    return output;
+}
+
+void HostedPlugin::runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
