@@ -1,0 +1,129 @@
+#pragma once
+
+// One pitch-and-timbre shifting voice: a phase vocoder over one or two channels
+// that shifts the pitch by a ratio R and moves the spectral envelope (the
+// formants) by a factor F, one sample frame in and one out per call, N samples
+// late at ratio 1. Built, reset and destroyed while the host prepares the
+// plug-in; setRatios and processFrame run on the audio thread and never allocate.
+//
+// Spectra and phasor arrays of N floats hold bin k's real part at index k and its
+// imaginary part at index N/2 + k (the pairing HartleyTransform::forward leaves).
+
+#include "shifter/HartleyTransform.h"
+
+#include <cstdint>
+
+class ShifterVoice
+{
+public:
+    //==============================================================================
+    // Set-up (may allocate)
+
+    // A voice at ratio 1 for frameSize N (2048, 4096 or 8192 samples) at sampleRate
+    // (Hz). Every buffer is allocated here and nowhere else.
+    ShifterVoice (int frameSize, float sampleRate); // [message]
+    ~ShifterVoice(); // [message]
+
+    ShifterVoice (const ShifterVoice&) = delete;
+    ShifterVoice& operator= (const ShifterVoice&) = delete;
+
+    // Clears the signal state of both channels; ring positions, geometry, ratios
+    // and tables stay.
+    void reset(); // [message]
+
+    //==============================================================================
+    // Audio thread
+
+    // Stores the ratios for the next frame: pitchRatio clamped to 1e-10 .. 96 (a
+    // not-a-number gives 1e-10), a negative formantFactor becomes 0.001 (a
+    // not-a-number is kept and means no formant shift).
+    void setRatios (float pitchRatio, float formantFactor); // [audio]
+
+    // Consumes one input frame and writes one output frame; in and out hold
+    // numChannels floats, numChannels 1 or 2.
+    void processFrame (const float* in, float* out, int numChannels); // [audio]
+
+    //==============================================================================
+    static constexpr int maxChannels = 2;
+
+    int frameSize = 0; // N, in samples
+    int doubleSize = 0; // 2N: the output ring's length
+    int outputMask = 0; // 2N - 1
+    int inputMask = 0; // N - 1
+    int halfSize = 0; // N / 2: bins per spectrum
+
+    float formantFactor = 1.0f; // F as last given; 1 means no formant processing
+    float appliedFormantFactor = 1.0f; // F as applied at the last analysis, else 1
+    int analysisHop = 0; // frames between analyses
+    float outputGain = 0.0f; // 0.26 / N: undoes the inverse transform's factor N
+    int inputPos = 0; // 0 .. N-1: where the next input sample and ratio go
+    int outputPos = 0; // 0 .. 2N-1: the sample read out is at outputPos - N
+    int analysisCounter = 0; // frames since the last analysis
+    int synthesisCounter = 0; // frames since the last synthesis
+    float currentRatio = 1.0f; // the ratio the frame geometry is built for
+    float targetRatio = 1.0f; // R as last given, clamped
+    int synthesisLength = 0; // L: output samples one synthesis frame covers
+    int activeBins = 0; // bins analysed and synthesised; the rest are silent
+    int synthesisHop = 0; // frames until the next synthesis
+    int overlapLength = 0; // L - synthesisHop: the leading part that is added, not stored
+
+    float* inputRing[maxChannels] {}; // N floats: the last N input samples
+    float* outputRing[maxChannels] {}; // 2N floats: overlap-added output
+    float* lowSpectrum[maxChannels] {}; // N + 1 floats: frame/spectrum, then low band; [N] stays 0
+    float* highSpectrum[maxChannels] {}; // N + 1 floats: high band; [N] stays 0
+    float* magnitude[maxChannels] {}; // N/2: magnitude per bin at the last analysis
+    float* phaseAdvance[maxChannels] {}; // N (phasors): turn between the last two analyses
+    float* shapedMagnitude[maxChannels] {}; // N/2: magnitudes after the formant shift
+    float* lastPhasor[maxChannels] {}; // N (phasors): unit phasor of the last analysis
+    float* outputPhasor[maxChannels] {}; // N (phasors): running output phase
+
+    float* bandMask = nullptr; // N/2: low-band share of each bin, 0 .. 1
+    float* analysisWindow = nullptr; // N: W1, also the low band's synthesis window
+    float* highBandWindow = nullptr; // N: W2, the high band's synthesis window
+    float* magnitudeSum = nullptr; // N/2: magnitudes of all channels at the last analysis
+    float* workBuffer = nullptr; // N/2: magnitude sums, then growth ratios, then envelope
+    std::uint8_t* binAge = nullptr; // N/2: analyses since the last transient, wraps 255 -> 0
+    float* ratioHistory = nullptr; // N: targetRatio recorded per input sample
+    float* transientThreshold = nullptr; // N/2: growth above which a bin is a transient
+    float* smoothingCoefficient = nullptr; // N/2: pole of the envelope smoothing per bin
+
+    HartleyTransform transform; // of size N
+    int channelCount = maxChannels; // channels of the current frame
+
+    // Per bin, shared by both channels: why the bin's running phase restarts from
+    // its analysed phase. restartedNow: a transient (or a silent bin) at the newest
+    // analysis; restartPending: at any analysis since the last synthesis, so a
+    // restart is not lost when several analyses fall between two syntheses.
+    static constexpr std::uint8_t restartedNow = 1;
+    static constexpr std::uint8_t restartPending = 2;
+    std::uint8_t* binRestart = nullptr;
+
+    // The synthesis hop that makes analysisHop / hop equal the ratio exactly, and
+    // the fraction carried from one synthesis to the next, so the realised pitch
+    // is not that of a truncated hop.
+    float exactSynthesisHop = 0.0f;
+    float hopRemainder = 0.0f;
+
+private:
+    void allocateBuffers(); // [message]
+    void freeBuffers(); // [message]
+    void setRatioOneGeometry(); // [message]
+    void buildTables (float sampleRate); // [message]
+
+    void analyse(); // [audio]
+    void frameInput (int channel); // [audio]
+    void measureMagnitudes (int numBins); // [audio]
+    void measureGrowth (int numBins); // [audio]
+    void updateAges(); // [audio]
+    void analysePhases (int channel); // [audio]
+    void shiftFormants(); // [audio]
+
+    void synthesiseFrame(); // [audio]
+    void synthesise (int channel); // [audio]
+    void overlapAdd (int channel); // [audio]
+    void updateGeometry(); // [audio]
+    void advanceSynthesisHop(); // [audio]
+    void clearOutput (int from, int to); // [audio]
+
+    int groupedBins() const; // [audio]
+};

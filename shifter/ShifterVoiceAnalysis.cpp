@@ -1,0 +1,297 @@
+// ShifterVoice, analysis: framing, magnitudes, transients, phases and the
+// formant shift. Runs every analysisHop frames inside processFrame.
+
+#include "shifter/ShifterVoice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace
+{
+    // Added under square roots and divisions so silence never divides by zero;
+    // every magnitude is therefore at least sqrt (1e-10) = 1e-5.
+    constexpr float epsilon = 1e-10f;
+
+    // Formant envelope: the floor of the two forward smoothing passes, and the
+    // scale of a bin whose envelope position k * F lies beyond the spectrum.
+    constexpr float envelopeFloor = 0.01f;
+    constexpr float outsideEnvelopeScale = 0.01f;
+
+    // The formant division runs over 32 bins per step (eight groups of four).
+    constexpr int divisionBins = 32;
+
+    // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), here folded into the
+    // root itself: sqrt (s) ~ 0.5 s y (3 - s y^2).
+    inline __m128 refinedRoot (__m128 s) // [audio]
+    {
+        const __m128 y = _mm_rsqrt_ps (s);
+        const __m128 sy = _mm_mul_ps (s, y);
+        return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), sy),
+                           _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (sy, y)));
+    }
+
+    // Newton step for 1 / d: y' = y (2 - d y), about single-precision accurate.
+    inline __m128 refinedReciprocal (__m128 d) // [audio]
+    {
+        const __m128 y = _mm_rcp_ps (d);
+        return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
+    }
+
+    // All-ones lanes where (flags[k] & bit) != 0, for four consecutive bins.
+    inline __m128 flagMask (const std::uint8_t* flags, std::uint8_t bit) // [audio]
+    {
+        std::int32_t packed;
+        std::memcpy (&packed, flags, sizeof (packed));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+        wide = _mm_unpacklo_epi16 (wide, zero);
+        const __m128i hit = _mm_and_si128 (wide, _mm_set1_epi32 (bit));
+        return _mm_castsi128_ps (_mm_cmpgt_epi32 (hit, zero));
+    }
+
+    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+    }
+}
+
+//==============================================================================
+// Audio thread
+
+int ShifterVoice::groupedBins() const
+{
+    // activeBins rounded up to whole groups of four, at least one group, never
+    // past N/2 (which is a multiple of 32).
+    const int grouped = (std::max (activeBins, 1) + 3) & ~3;
+    return std::min (grouped, halfSize);
+}
+
+void ShifterVoice::analyse()
+{
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        frameInput (ch);
+        transform.forward (lowSpectrum[ch]);
+    }
+
+    // A not-a-number factor compares equal to neither side: no formant shift.
+    const bool formantsOn = formantFactor < 1.0f || formantFactor > 1.0f;
+
+    // The formant envelope reads magnitudes across the whole spectrum, so when it
+    // runs every bin is measured; growth, ages and phases stay with the active bins.
+    const int bins = groupedBins();
+    measureMagnitudes (formantsOn ? halfSize : bins);
+    measureGrowth (bins);
+    updateAges();
+
+    for (int ch = 0; ch < channelCount; ++ch)
+        analysePhases (ch);
+
+    if (formantsOn)
+    {
+        shiftFormants();
+        appliedFormantFactor = formantFactor;
+    }
+    else
+    {
+        appliedFormantFactor = 1.0f;
+    }
+}
+
+void ShifterVoice::frameInput (int ch)
+{
+    // b: ring position of the oldest stored sample (inputPos has already advanced).
+    const int b = inputPos;
+    const float* x = inputRing[ch];
+    const float* w1 = analysisWindow;
+    float* frame = lowSpectrum[ch];
+    const int n = frameSize;
+
+    if (! (currentRatio < 1.0f))
+    {
+        // The whole ring, oldest sample first, in two contiguous runs.
+        const int firstRun = n - b;
+        for (int j = 0; j < firstRun; ++j)
+            frame[j] = w1[j] * x[b + j];
+        for (int j = firstRun; j < n; ++j)
+            frame[j] = w1[j] * x[j - firstRun];
+        return;
+    }
+
+    // Below ratio 1 the ring is read stretched: position j reads the input at
+    // b + j * rho, rho the ratio recorded with the sample at b + j, which lowers
+    // every frequency by the ratio.
+    for (int j = 0; j < n; ++j)
+    {
+        const float g = (float) j * ratioHistory[(b + j) & inputMask];
+        if (g >= (float) n)
+        {
+            frame[j] = 0.0f;
+            continue;
+        }
+
+        const int i = (int) g;
+        const float t = g - (float) i;
+        const float x0 = x[(b + i) & inputMask];
+        const float x1 = x[(b + i + 1) & inputMask];
+        frame[j] = ((x1 - x0) * t + x0) * w1[j];
+    }
+}
+
+void ShifterVoice::measureMagnitudes (int numBins)
+{
+    std::fill (workBuffer, workBuffer + halfSize, 0.0f);
+
+    const __m128 eps = _mm_set1_ps (epsilon);
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const float* re = lowSpectrum[ch];
+        const float* im = lowSpectrum[ch] + halfSize;
+        float* mag = magnitude[ch];
+
+        for (int k = 0; k < numBins; k += 4)
+        {
+            const __m128 r = _mm_load_ps (re + k);
+            const __m128 i = _mm_load_ps (im + k);
+            const __m128 s = _mm_add_ps (_mm_add_ps (_mm_mul_ps (i, i), eps), _mm_mul_ps (r, r));
+            const __m128 m = refinedRoot (s);
+            _mm_store_ps (mag + k, m);
+            _mm_store_ps (workBuffer + k, _mm_add_ps (_mm_load_ps (workBuffer + k), m));
+        }
+    }
+}
+
+void ShifterVoice::measureGrowth (int numBins)
+{
+    // magnitudeSum takes this analysis's sums; workBuffer becomes the growth
+    // factor of each bin since the last analysis.
+    const __m128 eps = _mm_set1_ps (epsilon);
+    for (int k = 0; k < numBins; k += 4)
+    {
+        const __m128 previous = _mm_load_ps (magnitudeSum + k);
+        const __m128 current = _mm_load_ps (workBuffer + k);
+        _mm_store_ps (magnitudeSum + k, current);
+        const __m128 y = refinedReciprocal (_mm_add_ps (previous, eps));
+        _mm_store_ps (workBuffer + k, _mm_mul_ps (current, y));
+    }
+}
+
+void ShifterVoice::updateAges()
+{
+    // A bin restarts from its analysed phase when its summed magnitude grew by
+    // more than its threshold. The 8-bit age wraps 255 -> 0 but the wrap is not a
+    // restart: restarting every bin at once would step the level of a steady tone.
+    for (int k = 0; k < activeBins; ++k)
+    {
+        if (workBuffer[k] > transientThreshold[k])
+        {
+            binAge[k] = 0;
+            binRestart[k] = restartedNow | restartPending;
+        }
+        else
+        {
+            binAge[k] = (std::uint8_t) (binAge[k] + 1);
+            binRestart[k] = (std::uint8_t) (binRestart[k] & restartPending);
+        }
+    }
+}
+
+void ShifterVoice::analysePhases (int ch)
+{
+    float* re = lowSpectrum[ch];
+    float* im = lowSpectrum[ch] + halfSize;
+    const float* mag = magnitude[ch];
+    float* advRe = phaseAdvance[ch];
+    float* advIm = phaseAdvance[ch] + halfSize;
+    float* lastRe = lastPhasor[ch];
+    float* lastIm = lastPhasor[ch] + halfSize;
+
+    // The 12-bit reciprocal estimate, not refined: the phasors are unit length
+    // within about 3.7e-4. Phases travel only by complex multiplication.
+    const int bins = groupedBins();
+    for (int k = 0; k < bins; k += 4)
+    {
+        const __m128 y = _mm_rcp_ps (_mm_load_ps (mag + k));
+        const __m128 r = _mm_mul_ps (_mm_load_ps (re + k), y);
+        const __m128 i = _mm_mul_ps (_mm_load_ps (im + k), y);
+        _mm_store_ps (re + k, r);
+        _mm_store_ps (im + k, i);
+
+        // new phasor times the conjugate of the last one
+        const __m128 lr = _mm_load_ps (lastRe + k);
+        const __m128 li = _mm_load_ps (lastIm + k);
+        const __m128 ar = _mm_add_ps (_mm_mul_ps (lr, r), _mm_mul_ps (li, i));
+        const __m128 ai = _mm_sub_ps (_mm_mul_ps (lr, i), _mm_mul_ps (li, r));
+
+        const __m128 restart = flagMask (binRestart + k, restartedNow);
+        _mm_store_ps (advRe + k, select (restart, r, ar));
+        _mm_store_ps (advIm + k, select (restart, i, ai));
+        _mm_store_ps (lastRe + k, r);
+        _mm_store_ps (lastIm + k, i);
+    }
+
+    // Silent bins restart from the unit phasor whenever they become active.
+    for (int k = activeBins; k < halfSize; ++k)
+    {
+        advRe[k] = 1.0f;
+        advIm[k] = 0.0f;
+        lastRe[k] = 1.0f;
+        lastIm[k] = 0.0f;
+        binAge[k] = 0;
+        binRestart[k] = restartedNow | restartPending;
+    }
+}
+
+void ShifterVoice::shiftFormants()
+{
+    const int bins = halfSize;
+    const float* a = smoothingCoefficient;
+    float* env = workBuffer;
+    const float edge = (float) (bins - 1);
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const float* mag = magnitude[ch];
+        float* shaped = shapedMagnitude[ch];
+        std::copy (mag, mag + bins, env);
+
+        // Four one-pole passes along the frequency axis, backward and forward
+        // twice: v = (1 - a) x + a y, with eps added and removed as written.
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            const bool forward = (pass & 1) != 0;
+            float y = 0.0f;
+            for (int step = 0; step < bins; ++step)
+            {
+                const int k = forward ? step : bins - 1 - step;
+                const float v = ((env[k] + epsilon) + (y - env[k]) * a[k]) - epsilon;
+                env[k] = forward ? std::max (v, envelopeFloor) : v;
+                y = v;
+            }
+        }
+
+        // Fine structure: magnitude over envelope, 32 bins per step.
+        for (int k = 0; k < bins; k += divisionBins)
+            for (int g = 0; g < divisionBins; g += 4)
+            {
+                const __m128 y = refinedReciprocal (_mm_load_ps (env + k + g));
+                _mm_store_ps (shaped + k + g, _mm_mul_ps (_mm_load_ps (mag + k + g), y));
+            }
+
+        // Each bin takes the envelope found at bin k * F; beyond the envelope's
+        // last pair (or for a non-finite position) it is scaled down instead.
+        for (int k = 0; k < bins; ++k)
+        {
+            const float p = (float) k * formantFactor;
+            if (! (p >= 0.0f && p < edge))
+            {
+                shaped[k] *= outsideEnvelopeScale;
+                continue;
+            }
+
+            const int i = (int) p;
+            shaped[k] *= env[i] + (env[i + 1] - env[i]) * (p - (float) i);
+        }
+    }
+}

@@ -1,0 +1,254 @@
+// ShifterVoice, synthesis: running phases, the two band spectra, the overlap-add
+// into the output rings and the frame geometry. Runs every synthesisHop frames
+// inside processFrame, after that frame's analysis.
+
+#include "shifter/ShifterVoice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace
+{
+    constexpr float epsilon = 1e-10f;
+    constexpr float hopFraction = 0.125f; // every hop is one eighth of its length
+    // Shortest synthesis frame and analysis length; binds for ratios above N/250
+    // and below 250/N, where hops and lengths stop following the ratio.
+    constexpr int lengthFloor = 250;
+
+    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+    }
+
+    // All-ones lanes where flags[k] != 0, for four consecutive bins.
+    inline __m128 anyFlagMask (const std::uint8_t* flags) // [audio]
+    {
+        std::int32_t packed;
+        std::memcpy (&packed, flags, sizeof (packed));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+        wide = _mm_unpacklo_epi16 (wide, zero);
+        return _mm_castsi128_ps (_mm_cmpgt_epi32 (wide, zero));
+    }
+}
+
+//==============================================================================
+// Audio thread
+
+void ShifterVoice::synthesiseFrame()
+{
+    for (int ch = 0; ch < channelCount; ++ch)
+        synthesise (ch);
+
+    // Every pending restart has now been taken up.
+    for (int k = 0; k < halfSize; ++k)
+        binRestart[k] = (std::uint8_t) (binRestart[k] & restartedNow);
+
+    for (int ch = 0; ch < channelCount; ++ch)
+        overlapAdd (ch);
+
+    updateGeometry();
+    advanceSynthesisHop();
+}
+
+void ShifterVoice::synthesise (int ch)
+{
+    // A not-a-number applied factor counts as 1: the plain magnitudes.
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const float* source = shaped ? shapedMagnitude[ch] : magnitude[ch];
+
+    const float* advRe = phaseAdvance[ch];
+    const float* advIm = phaseAdvance[ch] + halfSize;
+    const float* lastRe = lastPhasor[ch];
+    const float* lastIm = lastPhasor[ch] + halfSize;
+    float* outRe = outputPhasor[ch];
+    float* outIm = outputPhasor[ch] + halfSize;
+    float* lowRe = lowSpectrum[ch];
+    float* lowIm = lowSpectrum[ch] + halfSize;
+    float* highRe = highSpectrum[ch];
+    float* highIm = highSpectrum[ch] + halfSize;
+
+    const __m128 gain = _mm_set1_ps (outputGain);
+    const __m128 eps = _mm_set1_ps (epsilon);
+    const __m128 one = _mm_set1_ps (1.0f);
+
+    // Whole groups of four; lanes past activeBins are silenced below.
+    const int bins = groupedBins();
+    for (int k = 0; k < bins; k += 4)
+    {
+        const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
+        const __m128 ar = _mm_load_ps (advRe + k);
+        const __m128 ai = _mm_load_ps (advIm + k);
+        const __m128 pr = _mm_load_ps (outRe + k);
+        const __m128 pi = _mm_load_ps (outIm + k);
+
+        // The running phase turned by the measured advance; a bin that restarted
+        // at any analysis since the last synthesis starts again from its newest
+        // analysed phasor (equal to its advance when the restart is that recent).
+        const __m128 restart = anyFlagMask (binRestart + k);
+        __m128 qr = _mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai));
+        __m128 qi = _mm_add_ps (_mm_mul_ps (pi, ar), _mm_mul_ps (pr, ai));
+        qr = select (restart, _mm_load_ps (lastRe + k), qr);
+        qi = select (restart, _mm_load_ps (lastIm + k), qi);
+
+        // Back to length 1 at every synthesis: the analysed phasors are unit only
+        // within the reciprocal estimate, and a running product of them drifts.
+        // A phasor that silence has collapsed to 0 stays 0.
+        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi))), eps);
+        const __m128 scale = _mm_div_ps (one, length);
+        qr = _mm_mul_ps (qr, scale);
+        qi = _mm_mul_ps (qi, scale);
+        _mm_store_ps (outRe + k, qr);
+        _mm_store_ps (outIm + k, qi);
+
+        const __m128 m = _mm_load_ps (bandMask + k);
+        const __m128 highShare = _mm_sub_ps (one, m);
+        const __m128 realPart = _mm_mul_ps (qr, amp);
+        const __m128 imagPart = _mm_mul_ps (amp, qi);
+        _mm_store_ps (lowRe + k, _mm_mul_ps (m, realPart));
+        _mm_store_ps (lowIm + k, _mm_mul_ps (m, imagPart));
+        _mm_store_ps (highRe + k, _mm_mul_ps (realPart, highShare));
+        _mm_store_ps (highIm + k, _mm_mul_ps (highShare, imagPart));
+    }
+
+    const int silentFrom = std::max (activeBins, 0);
+    std::fill (lowRe + silentFrom, lowRe + halfSize, 0.0f);
+    std::fill (lowIm + silentFrom, lowIm + halfSize, 0.0f);
+    std::fill (highRe + silentFrom, highRe + halfSize, 0.0f);
+    std::fill (highIm + silentFrom, highIm + halfSize, 0.0f);
+
+    transform.inverse (lowSpectrum[ch]);
+    transform.inverse (highSpectrum[ch]);
+}
+
+void ShifterVoice::overlapAdd (int ch)
+{
+    // o: the next output-ring position to be read.
+    const int o = (outputPos - frameSize) & outputMask;
+    const int n = frameSize;
+    const int length = synthesisLength;
+    const float* low = lowSpectrum[ch];
+    const float* high = highSpectrum[ch];
+    const float* w1 = analysisWindow;
+    const float* w2 = highBandWindow;
+    float* ring = outputRing[ch];
+    const int historyStart = inputPos - length;
+
+    if (currentRatio < 1.0f)
+    {
+        // The frame goes out unresampled; g only decides whether j is in range.
+        for (int j = 0; j < length; ++j)
+        {
+            const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
+            const int at = (o + j) & outputMask;
+            if (g >= (float) n)
+            {
+                if (j >= overlapLength)
+                    ring[at] = 0.0f;
+                continue;
+            }
+
+            const float lowTerm = w1[j] * low[j];
+            const float highTerm = w2[j] * high[j];
+            if (j < overlapLength)
+                ring[at] += lowTerm;
+            else
+                ring[at] = lowTerm;
+            ring[at] += highTerm;
+        }
+        return;
+    }
+
+    // At ratio 1 and above the N-sample frame is read at each sample's ratio,
+    // compressed into L output samples, and both windows are stretched over L.
+    const float step = (float) n / (float) length;
+    float w = 0.0f;
+    for (int j = 0; j < length; ++j, w += step)
+    {
+        const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
+        const int at = (o + j) & outputMask;
+        if (! (g < (float) n))
+        {
+            if (j >= overlapLength)
+                ring[at] = 0.0f;
+            continue;
+        }
+
+        const int i = (int) g;
+        const float t = g - (float) i;
+        // Accumulated in float, w can creep up to N on the last samples of a
+        // long frame; the window index stays inside the table.
+        const int wi = std::min ((int) w, n - 1);
+        const float lowTerm = (low[i] + (low[i + 1] - low[i]) * t) * w1[wi];
+        const float highTerm = (high[i] + (high[i + 1] - high[i]) * t) * w2[wi];
+        if (j < overlapLength)
+            ring[at] += lowTerm;
+        else
+            ring[at] = lowTerm;
+        ring[at] += highTerm;
+    }
+}
+
+void ShifterVoice::clearOutput (int from, int to)
+{
+    const int o = (outputPos - frameSize) & outputMask;
+    for (int ch = 0; ch < channelCount; ++ch)
+        for (int j = from; j < to; ++j)
+            outputRing[ch][(o + j) & outputMask] = 0.0f;
+}
+
+void ShifterVoice::updateGeometry()
+{
+    if (currentRatio == targetRatio)
+        return;
+
+    const int n = frameSize;
+    const int oldLength = synthesisLength;
+    const float r = targetRatio;
+    currentRatio = r;
+
+    if (r < 1.0f)
+    {
+        const int unfloored = (int) (r * (float) n);
+        const int analysisLength = std::max (unfloored, lengthFloor);
+        analysisHop = (int) ((float) analysisLength * hopFraction);
+        synthesisLength = n;
+        synthesisHop = (int) (hopFraction * (float) n);
+        overlapLength = n - synthesisHop;
+        activeBins = (int) ((float) halfSize * r);
+
+        // Where the ratio is followed, the synthesis hop that makes
+        // analysisHop / hop equal r; at the floor, the plain hop.
+        exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
+                                                     : (float) synthesisHop;
+        clearOutput (oldLength, n);
+        return;
+    }
+
+    const float inverse = 1.0f / r;
+    const int unfloored = (int) ((float) n * inverse);
+    analysisHop = (int) ((float) n * hopFraction);
+    synthesisLength = std::max (unfloored, lengthFloor);
+    synthesisHop = (int) ((float) synthesisLength * hopFraction);
+    overlapLength = synthesisLength - synthesisHop;
+    activeBins = (int) ((float) halfSize * inverse);
+
+    exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
+                                                 : (float) synthesisHop;
+
+    if (synthesisLength > oldLength)
+        clearOutput (oldLength, synthesisLength);
+    else
+        clearOutput (synthesisLength, oldLength);
+}
+
+void ShifterVoice::advanceSynthesisHop()
+{
+    // Hops are whole frames; the fraction of the exact hop is carried to the next
+    // synthesis, so on average the hop ratio is the pitch ratio itself.
+    hopRemainder += exactSynthesisHop;
+    synthesisHop = std::max ((int) hopRemainder, 1);
+    hopRemainder -= (float) synthesisHop;
+    overlapLength = synthesisLength - synthesisHop;
+}
