@@ -1,8 +1,10 @@
 #include "shifter/HartleyTransform.h"
 #include "shifter/Buffers.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <xmmintrin.h>
 #include <utility>
 
 namespace
@@ -43,6 +45,262 @@ namespace
                 break;
         }
         return entries;
+    }
+
+    // The first pass and the early stages run on blocks of this many samples
+    // (4 times the quarter length of the last stage they include): up to quarter
+    // length 16 after a radix-4 first pass and 32 after a radix-8 one. Later stages
+    // have at least 31 general indices per group and run four indices at a time.
+    constexpr int blockLengthAfterRadix4 = 64;
+    constexpr int blockLengthAfterRadix8 = 128;
+    constexpr int maxBlockLength = blockLengthAfterRadix8;
+
+    // The tiled bit reversal needs one 4 x 4 tile: rows 2 bits, columns 2 bits.
+    constexpr int minTiledSize = 16;
+
+    //==============================================================================
+    // Four floats, one from each of four blocks, with the arithmetic of a float, so
+    // the kernels below run on one block of floats or on four blocks at once with
+    // the same operations in the same order.
+    struct Vec4
+    {
+        __m128 v;
+
+        Vec4() = default;
+        Vec4 (__m128 x) : v (x) {}
+        explicit Vec4 (float x) : v (_mm_set1_ps (x)) {}
+    };
+
+    inline Vec4 operator+ (Vec4 a, Vec4 b) { return _mm_add_ps (a.v, b.v); }
+    inline Vec4 operator- (Vec4 a, Vec4 b) { return _mm_sub_ps (a.v, b.v); }
+    inline Vec4 operator* (Vec4 a, Vec4 b) { return _mm_mul_ps (a.v, b.v); }
+
+    //==============================================================================
+    // The first pass: radix 4 on groups of 4, or radix 8 on groups of 8 (s = sqrt 2).
+
+    template <typename T>
+    void firstPassRadix4 (T* x) // [audio]
+    {
+        const T s01 = x[0] + x[1], d01 = x[0] - x[1];
+        const T s23 = x[2] + x[3], d23 = x[2] - x[3];
+        x[0] = s01 + s23;
+        x[1] = d01 + d23;
+        x[2] = s01 - s23;
+        x[3] = d01 - d23;
+    }
+
+    template <typename T>
+    void firstPassRadix8 (T* x, T s) // [audio]
+    {
+        const T s01 = x[0] + x[1], d01 = x[0] - x[1];
+        const T s23 = x[2] + x[3], d23 = x[2] - x[3];
+        const T s45 = x[4] + x[5], d45 = x[4] - x[5];
+        const T s67 = x[6] + x[7], d67 = x[6] - x[7];
+        x[0] = (s01 + s23) + (s45 + s67);
+        x[4] = (s01 + s23) - (s45 + s67);
+        x[2] = (s01 - s23) + (s45 - s67);
+        x[6] = (s01 - s23) - (s45 - s67);
+        x[1] = (d01 + d23) + s * d45;
+        x[5] = (d01 + d23) - s * d45;
+        x[3] = (d01 - d23) + s * d67;
+        x[7] = (d01 - d23) - s * d67;
+    }
+
+    //==============================================================================
+    // Radix-4 butterflies. A stage with quarter length k1 combines, in each group of
+    // 4 * k1 samples, the four quarters' index i with their mirrored index k1 - i.
+
+    // Indices 0 and k1 / 2, which need no table entry.
+    template <typename T>
+    void endButterflies (T* x, int k1, T s) // [audio]
+    {
+        const T f0 = x[0], f1 = x[k1], f2 = x[2 * k1], f3 = x[3 * k1];
+        x[0] = (f0 + f1) + (f2 + f3);
+        x[k1] = (f0 - f1) + (f2 - f3);
+        x[2 * k1] = (f0 + f1) - (f2 + f3);
+        x[3 * k1] = (f0 - f1) - (f2 - f3);
+
+        T* h = x + (k1 >> 1);
+        const T h0 = h[0], h1 = h[k1], h2 = h[2 * k1], h3 = h[3 * k1];
+        h[0] = (h0 + h1) + s * h2;
+        h[k1] = (h0 - h1) + s * h3;
+        h[2 * k1] = (h0 + h1) - s * h2;
+        h[3 * k1] = (h0 - h1) - s * h3;
+    }
+
+    // General index i, 0 < i < k1 / 2, with its entry (c1, s1, c2, s2, c3, s3).
+    // The quarter at k1 takes the double angle and the quarter at 2 k1 the single
+    // one, as the bit-reversed order of the sub-transforms requires.
+    template <typename T>
+    void butterfly (T* x, int k1, int i, const float* t) // [audio]
+    {
+        const T c1 (t[0]), s1 (t[1]), c2 (t[2]), s2 (t[3]), c3 (t[4]), s3 (t[5]);
+
+        const T a0 = x[i], a1 = x[k1 + i], a2 = x[2 * k1 + i], a3 = x[3 * k1 + i];
+        const T b0 = x[k1 - i], b1 = x[2 * k1 - i], b2 = x[3 * k1 - i], b3 = x[4 * k1 - i];
+
+        const T X1 = c2 * a1 + s2 * b1, Y1 = s2 * a1 - c2 * b1;
+        const T X2 = c1 * a2 + s1 * b2, Y2 = s1 * a2 - c1 * b2;
+        const T X3 = c3 * a3 + s3 * b3, Y3 = s3 * a3 - c3 * b3;
+
+        x[i] = (a0 + X1) + (X2 + X3);
+        x[2 * k1 + i] = (a0 + X1) - (X2 + X3);
+        x[k1 + i] = (a0 - X1) - (Y2 - Y3);
+        x[3 * k1 + i] = (a0 - X1) + (Y2 - Y3);
+        x[k1 - i] = (b0 + Y1) + (X2 - X3);
+        x[3 * k1 - i] = (b0 + Y1) - (X2 - X3);
+        x[2 * k1 - i] = (b0 - Y1) + (Y2 + Y3);
+        x[4 * k1 - i] = (b0 - Y1) - (Y2 + Y3);
+    }
+
+    // The first pass and every stage whose group fits in one block of
+    // `blockLength` samples.
+    template <typename T>
+    void transformBlock (T* x, int blockLength, int parity, const float* twiddles, float sqrtTwo) // [audio]
+    {
+        const T s (sqrtTwo);
+        if (parity == 0)
+            for (int g = 0; g < blockLength; g += 4)
+                firstPassRadix4 (x + g);
+        else
+            for (int g = 0; g < blockLength; g += 8)
+                firstPassRadix8 (x + g, s);
+
+        for (int k1 = 4 << parity; 4 * k1 <= blockLength; k1 *= 4)
+        {
+            for (int g = 0; g < blockLength; g += 4 * k1)
+            {
+                endButterflies (x + g, k1, s);
+                for (int i = 1; i < k1 / 2; ++i)
+                    butterfly (x + g, k1, i, twiddles + (i - 1) * floatsPerEntry);
+            }
+            twiddles += (k1 / 2 - 1) * floatsPerEntry;
+        }
+    }
+
+    // transformBlock() on the four consecutive blocks at p, as one block of Vec4:
+    // 4 x 4 tiles are transposed in, so lane b holds block b, and back out.
+    inline void transformFourBlocks (float* p, int blockLength, int parity, const float* twiddles, float sqrtTwo) // [audio]
+    {
+        Vec4 w[maxBlockLength];
+
+        for (int t = 0; t < blockLength; t += 4)
+        {
+            __m128 r0 = _mm_loadu_ps (p + t), r1 = _mm_loadu_ps (p + blockLength + t);
+            __m128 r2 = _mm_loadu_ps (p + 2 * blockLength + t), r3 = _mm_loadu_ps (p + 3 * blockLength + t);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            w[t] = r0;
+            w[t + 1] = r1;
+            w[t + 2] = r2;
+            w[t + 3] = r3;
+        }
+
+        transformBlock (w, blockLength, parity, twiddles, sqrtTwo);
+
+        for (int t = 0; t < blockLength; t += 4)
+        {
+            __m128 r0 = w[t].v, r1 = w[t + 1].v, r2 = w[t + 2].v, r3 = w[t + 3].v;
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (p + t, r0);
+            _mm_storeu_ps (p + blockLength + t, r1);
+            _mm_storeu_ps (p + 2 * blockLength + t, r2);
+            _mm_storeu_ps (p + 3 * blockLength + t, r3);
+        }
+    }
+
+    //==============================================================================
+    // The bit-reversal permutation, sixteen samples at a time. Writing a position
+    // as [a][m][b], a and b two bits each, its reversal is [rev b][rev m][rev a]:
+    // the 4 x 4 tile with middle bits m (rows a at stride N / 4, columns b) takes
+    // the tile at rev m transposed, with rows and columns in the order 0 2 1 3.
+
+    struct Tile
+    {
+        __m128 r0, r1, r2, r3;
+
+        static Tile load (const float* p, int stride) // [audio]
+        {
+            Tile t { _mm_loadu_ps (p), _mm_loadu_ps (p + 2 * stride), _mm_loadu_ps (p + stride), _mm_loadu_ps (p + 3 * stride) };
+            _MM_TRANSPOSE4_PS (t.r0, t.r1, t.r2, t.r3);
+            return t;
+        }
+
+        void store (float* p, int stride) const // [audio]
+        {
+            _mm_storeu_ps (p, r0);
+            _mm_storeu_ps (p + 2 * stride, r1);
+            _mm_storeu_ps (p + stride, r2);
+            _mm_storeu_ps (p + 3 * stride, r3);
+        }
+    };
+
+    //==============================================================================
+    // Four consecutive general indices at once, for the later stages.
+
+    inline __m128 reversed (__m128 v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+    inline __m128 evens (__m128 a, __m128 b) { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+    inline __m128 odds (__m128 a, __m128 b) { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
+
+    // The entries of four consecutive indices, one vector per column.
+    struct Twiddles4
+    {
+        __m128 c1, s1, c2, s2, c3, s3;
+
+        // Four six-float entries are six vectors t0..t5 holding (cos, sin) pairs of
+        // the angle multiples 1 2 | 3 1 | 2 3 | 1 2 | 3 1 | 2 3 (entries 0 0 | 0 1 |
+        // 1 1 | 2 2 | 2 3 | 3 3): gather each multiple's pairs, then split cosines
+        // from sines.
+        static Twiddles4 load (const float* entries) // [audio]
+        {
+            const __m128 t0 = _mm_loadu_ps (entries), t1 = _mm_loadu_ps (entries + 4);
+            const __m128 t2 = _mm_loadu_ps (entries + 8), t3 = _mm_loadu_ps (entries + 12);
+            const __m128 t4 = _mm_loadu_ps (entries + 16), t5 = _mm_loadu_ps (entries + 20);
+
+            const __m128 single01 = _mm_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 single23 = _mm_shuffle_ps (t3, t4, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 double01 = _mm_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 3, 2));
+            const __m128 double23 = _mm_shuffle_ps (t3, t5, _MM_SHUFFLE (1, 0, 3, 2));
+            const __m128 triple01 = _mm_shuffle_ps (t1, t2, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 triple23 = _mm_shuffle_ps (t4, t5, _MM_SHUFFLE (3, 2, 1, 0));
+
+            return { evens (single01, single23), odds (single01, single23),
+                     evens (double01, double23), odds (double01, double23),
+                     evens (triple01, triple23), odds (triple01, triple23) };
+        }
+    };
+
+    // butterfly() for indices i .. i + 3. Their mirrors k1 - i - 3 .. k1 - i run
+    // the other way, so those vectors are reversed after loading and before storing.
+    inline void butterfly4 (float* x, int k1, int i, const Twiddles4& t) // [audio]
+    {
+        float* a = x + i;
+        float* b = x + k1 - i - 3;
+
+        const __m128 a0 = _mm_loadu_ps (a), a1 = _mm_loadu_ps (a + k1);
+        const __m128 a2 = _mm_loadu_ps (a + 2 * k1), a3 = _mm_loadu_ps (a + 3 * k1);
+        const __m128 b0 = reversed (_mm_loadu_ps (b)), b1 = reversed (_mm_loadu_ps (b + k1));
+        const __m128 b2 = reversed (_mm_loadu_ps (b + 2 * k1)), b3 = reversed (_mm_loadu_ps (b + 3 * k1));
+
+        const __m128 X1 = _mm_add_ps (_mm_mul_ps (t.c2, a1), _mm_mul_ps (t.s2, b1));
+        const __m128 Y1 = _mm_sub_ps (_mm_mul_ps (t.s2, a1), _mm_mul_ps (t.c2, b1));
+        const __m128 X2 = _mm_add_ps (_mm_mul_ps (t.c1, a2), _mm_mul_ps (t.s1, b2));
+        const __m128 Y2 = _mm_sub_ps (_mm_mul_ps (t.s1, a2), _mm_mul_ps (t.c1, b2));
+        const __m128 X3 = _mm_add_ps (_mm_mul_ps (t.c3, a3), _mm_mul_ps (t.s3, b3));
+        const __m128 Y3 = _mm_sub_ps (_mm_mul_ps (t.s3, a3), _mm_mul_ps (t.c3, b3));
+
+        const __m128 aSum = _mm_add_ps (a0, X1), aDiff = _mm_sub_ps (a0, X1);
+        const __m128 bSum = _mm_add_ps (b0, Y1), bDiff = _mm_sub_ps (b0, Y1);
+        const __m128 sumX = _mm_add_ps (X2, X3), diffX = _mm_sub_ps (X2, X3);
+        const __m128 sumY = _mm_add_ps (Y2, Y3), diffY = _mm_sub_ps (Y2, Y3);
+
+        _mm_storeu_ps (a, _mm_add_ps (aSum, sumX));
+        _mm_storeu_ps (a + 2 * k1, _mm_sub_ps (aSum, sumX));
+        _mm_storeu_ps (a + k1, _mm_sub_ps (aDiff, diffY));
+        _mm_storeu_ps (a + 3 * k1, _mm_add_ps (aDiff, diffY));
+        _mm_storeu_ps (b, reversed (_mm_add_ps (bSum, diffX)));
+        _mm_storeu_ps (b + 2 * k1, reversed (_mm_sub_ps (bSum, diffX)));
+        _mm_storeu_ps (b + k1, reversed (_mm_add_ps (bDiff, sumY)));
+        _mm_storeu_ps (b + 3 * k1, reversed (_mm_sub_ps (bDiff, sumY)));
     }
 }
 
@@ -172,12 +430,24 @@ void HartleyTransform::exchangeHalves (float* data) const
 void HartleyTransform::transformInPlace (float* data) const
 {
     permute (data);
-    firstPass (data);
+
+    // The first pass and the early stages, block by block (four blocks at once
+    // where there are enough), then the later stages over the whole block.
+    const int blockLength = std::min (size, logParity == 0 ? blockLengthAfterRadix4 : blockLengthAfterRadix8);
+
+    if (size >= 4 * blockLength)
+        for (int p = 0; p < size; p += 4 * blockLength)
+            transformFourBlocks (data + p, blockLength, logParity, twiddles, sqrtTwo);
+    else
+        for (int p = 0; p < size; p += blockLength)
+            transformBlock (data + p, blockLength, logParity, twiddles, sqrtTwo);
 
     const float* stageTwiddles = twiddles;
-    for (int k = logParity + 2; (4 << k) <= size; k += 2)
+    for (int quarter = 4 << logParity; 4 * quarter <= blockLength; quarter *= 4)
+        stageTwiddles += ((quarter >> 1) - 1) * floatsPerEntry;
+
+    for (int quarter = blockLength; quarter < size; quarter *= 4)
     {
-        const int quarter = 1 << k;
         radix4Stage (data, quarter, stageTwiddles);
         stageTwiddles += ((quarter >> 1) - 1) * floatsPerEntry;
     }
@@ -185,44 +455,42 @@ void HartleyTransform::transformInPlace (float* data) const
 
 void HartleyTransform::permute (float* data) const
 {
-    for (int p = 0; p < swapCount; ++p)
-        std::swap (data[swapPairs[p].i], data[swapPairs[p].j]);
-}
-
-void HartleyTransform::firstPass (float* data) const
-{
-    const float s = sqrtTwo;
-
-    if (logParity == 0)
+    // The same permutation as the exchange list, data[p] <-> data[rev p], done by
+    // tiles (see Tile) where the block has at least one 4 x 4 tile.
+    if (size < minTiledSize)
     {
-        for (int g = 0; g < size; g += 4)
-        {
-            float* x = data + g;
-            const float s01 = x[0] + x[1], d01 = x[0] - x[1];
-            const float s23 = x[2] + x[3], d23 = x[2] - x[3];
-            x[0] = s01 + s23;
-            x[1] = d01 + d23;
-            x[2] = s01 - s23;
-            x[3] = d01 - d23;
-        }
+        for (int p = 0; p < swapCount; ++p)
+            std::swap (data[swapPairs[p].i], data[swapPairs[p].j]);
         return;
     }
 
-    for (int g = 0; g < size; g += 8)
+    const int stride = size >> 2;
+    const int tiles = size >> 4;
+    int mirror = 0; // m bit-reversed over log2 (tiles) bits, advanced like the exchange list's j
+
+    for (int m = 0; m < tiles; ++m)
     {
-        float* x = data + g;
-        const float s01 = x[0] + x[1], d01 = x[0] - x[1];
-        const float s23 = x[2] + x[3], d23 = x[2] - x[3];
-        const float s45 = x[4] + x[5], d45 = x[4] - x[5];
-        const float s67 = x[6] + x[7], d67 = x[6] - x[7];
-        x[0] = (s01 + s23) + (s45 + s67);
-        x[4] = (s01 + s23) - (s45 + s67);
-        x[2] = (s01 - s23) + (s45 - s67);
-        x[6] = (s01 - s23) - (s45 - s67);
-        x[1] = (d01 + d23) + s * d45;
-        x[5] = (d01 + d23) - s * d45;
-        x[3] = (d01 - d23) + s * d67;
-        x[7] = (d01 - d23) - s * d67;
+        if (m > 0)
+        {
+            int bit = tiles >> 1;
+            mirror ^= bit;
+            while ((mirror & bit) == 0 && bit > 1)
+            {
+                bit >>= 1;
+                mirror ^= bit;
+            }
+        }
+
+        if (m < mirror)
+        {
+            const auto here = Tile::load (data + 4 * m, stride);
+            Tile::load (data + 4 * mirror, stride).store (data + 4 * m, stride);
+            here.store (data + 4 * mirror, stride);
+        }
+        else if (m == mirror)
+        {
+            Tile::load (data + 4 * m, stride).store (data + 4 * m, stride);
+        }
     }
 }
 
@@ -230,48 +498,24 @@ void HartleyTransform::radix4Stage (float* data, int quarter, const float* stage
 {
     const int k1 = quarter;
     const int kx = k1 >> 1;
-    const float s = sqrtTwo;
+    const int groupLength = 4 * k1;
 
-    for (int g = 0; g < size; g += 4 * k1)
+    // Indices 0 and kx, and the first (kx - 1) mod 4 general indices, one at a time;
+    // the remaining general indices four at a time, each twiddle load shared by
+    // every group of the stage.
+    const int firstVectorIndex = 1 + (kx - 1) % 4;
+
+    for (int g = 0; g < size; g += groupLength)
     {
-        float* x = data + g;
+        endButterflies (data + g, k1, sqrtTwo);
+        for (int i = 1; i < firstVectorIndex; ++i)
+            butterfly (data + g, k1, i, stageTwiddles + (i - 1) * floatsPerEntry);
+    }
 
-        {
-            const float f0 = x[0], f1 = x[k1], f2 = x[2 * k1], f3 = x[3 * k1];
-            x[0] = (f0 + f1) + (f2 + f3);
-            x[k1] = (f0 - f1) + (f2 - f3);
-            x[2 * k1] = (f0 + f1) - (f2 + f3);
-            x[3 * k1] = (f0 - f1) - (f2 - f3);
-        }
-        {
-            float* h = x + kx;
-            const float h0 = h[0], h1 = h[k1], h2 = h[2 * k1], h3 = h[3 * k1];
-            h[0] = (h0 + h1) + s * h2;
-            h[k1] = (h0 - h1) + s * h3;
-            h[2 * k1] = (h0 + h1) - s * h2;
-            h[3 * k1] = (h0 - h1) - s * h3;
-        }
-
-        for (int i = 1; i < kx; ++i)
-        {
-            const float* t = stageTwiddles + (i - 1) * floatsPerEntry;
-            const float c1 = t[0], s1 = t[1], c2 = t[2], s2 = t[3], c3 = t[4], s3 = t[5];
-
-            const float a0 = x[i], a1 = x[k1 + i], a2 = x[2 * k1 + i], a3 = x[3 * k1 + i];
-            const float b0 = x[k1 - i], b1 = x[2 * k1 - i], b2 = x[3 * k1 - i], b3 = x[4 * k1 - i];
-
-            const float X1 = c2 * a1 + s2 * b1, Y1 = s2 * a1 - c2 * b1;
-            const float X2 = c1 * a2 + s1 * b2, Y2 = s1 * a2 - c1 * b2;
-            const float X3 = c3 * a3 + s3 * b3, Y3 = s3 * a3 - c3 * b3;
-
-            x[i] = (a0 + X1) + (X2 + X3);
-            x[2 * k1 + i] = (a0 + X1) - (X2 + X3);
-            x[k1 + i] = (a0 - X1) - (Y2 - Y3);
-            x[3 * k1 + i] = (a0 - X1) + (Y2 - Y3);
-            x[k1 - i] = (b0 + Y1) + (X2 - X3);
-            x[3 * k1 - i] = (b0 + Y1) - (X2 - X3);
-            x[2 * k1 - i] = (b0 - Y1) + (Y2 + Y3);
-            x[4 * k1 - i] = (b0 - Y1) - (Y2 + Y3);
-        }
+    for (int i = firstVectorIndex; i < kx; i += 4)
+    {
+        const auto t = Twiddles4::load (stageTwiddles + (i - 1) * floatsPerEntry);
+        for (int g = 0; g < size; g += groupLength)
+            butterfly4 (data + g, k1, i, t);
     }
 }

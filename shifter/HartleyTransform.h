@@ -65,6 +65,5 @@ private:
 
     void exchangeHalves (float* data) const; // [audio]
     void permute (float* data) const; // [audio]
-    void firstPass (float* data) const; // [audio]
     void radix4Stage (float* data, int quarter, const float* stageTwiddles) const; // [audio]
 };

@@ -1,5 +1,6 @@
 #include "shifter/HartleyTransform.h"
 #include "support/AllocationCounter.h"
+#include "support/ScalarHartley.h"
 #include "support/Signals.h"
 
 #include <cmath>
@@ -96,6 +97,30 @@ TEST (HartleyTransform, MatchesDirectTransformForEverySize)
         transform.transformInPlace (data.data());
 
         EXPECT_LT (relativePeakError (data.data(), want), peakErrorPerLog2Size * log2Of (n));
+    }
+}
+
+TEST (HartleyTransform, FourWideLoopsMatchScalarTwinBitForBit)
+{
+    // Same operations in the same order lane by lane, and SSE2 has no fused
+    // multiply-add, so not even rounding may differ. Misaligned blocks too.
+    for (const int n : sizes)
+    {
+        for (const int offset : { 0, 1 })
+        {
+            SCOPED_TRACE ("N = " + std::to_string (n) + ", offset " + std::to_string (offset));
+            const HartleyTransform transform (n);
+            const auto input = signals::noise (n + offset, seed ^ (std::uint32_t) n, 1.0f);
+
+            auto got = input, want = input;
+            transform.forward (got.data() + offset);
+            scalarHartley::forward (transform, want.data() + offset);
+            ASSERT_EQ (got, want) << "forward";
+
+            transform.inverse (got.data() + offset);
+            scalarHartley::inverse (transform, want.data() + offset);
+            ASSERT_EQ (got, want) << "inverse";
+        }
     }
 }
 
