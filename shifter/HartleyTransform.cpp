@@ -171,10 +171,10 @@ namespace
             for (int g = 0; g < blockLength; g += 4 * k1)
             {
                 endButterflies (x + g, k1, s);
-                for (int i = 1; i < k1 / 2; ++i)
+                for (int i = 1; i < (k1 >> 1); ++i)
                     butterfly (x + g, k1, i, twiddles + (i - 1) * floatsPerEntry);
             }
-            twiddles += (k1 / 2 - 1) * floatsPerEntry;
+            twiddles += ((k1 >> 1) - 1) * floatsPerEntry;
         }
     }
 
@@ -503,7 +503,7 @@ void HartleyTransform::radix4Stage (float* data, int quarter, const float* stage
     // Indices 0 and kx, and the first (kx - 1) mod 4 general indices, one at a time;
     // the remaining general indices four at a time, each twiddle load shared by
     // every group of the stage.
-    const int firstVectorIndex = 1 + (kx - 1) % 4;
+    const int firstVectorIndex = 1 + ((kx - 1) & 3);
 
     for (int g = 0; g < size; g += groupLength)
     {
