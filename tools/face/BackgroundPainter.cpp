@@ -421,9 +421,9 @@ namespace face
 
         // the recess of the "On" light, right of the seam
         const auto recess = roundedBox (onRecess, boxCorner);
-        g.setColour (juce::Colour (32, 38, 56));
+        g.setColour (juce::Colour (40, 47, 68));
         g.fillPath (recess);
-        innerShadow (g, recess, 0.9f, 5, { 1, 4 });
+        innerShadow (g, recess, 1.0f, 4, { 1, 4 });
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.fillRect (onRecess.withTop (onRecess.getBottom() - 1.0f).reduced (boxCorner, 0.0f));
     }
