@@ -16,6 +16,17 @@ namespace face
         constexpr int rimSeed = 1301;
         constexpr int knobSeed = 1401;
 
+        // Opacities (0..1) of the light and shade laid over flat colours, tuned by eye.
+        constexpr float plateLight = 0.16f, plateShade = 0.3f; // one-pixel bevel of a raised plate
+        constexpr float engravedShade = 0.45f;                 // dark side of an engraved line
+        constexpr float keyTopShade = 0.3f, keyTopShadeBelow = 0.14f; // the frame's shadow across a key's top
+        constexpr float keyLipLight = 0.3f, keyFrontShade = 0.22f;    // a white key's rounded front edge
+        constexpr float keyLipFromBottom = 3.0f;                      // pixels
+        constexpr float blackKeyCastShade = 0.25f;             // beside a black key, on its white neighbour
+        constexpr float blackKeyFrontLift = 1.6f;              // brightness of a black key's front face
+        constexpr float blackKeyFrontHeight = 3.0f;            // pixels
+        constexpr float recessLipLight = 0.14f;
+
         constexpr float boxCorner = 3.0f;
         constexpr float captionGap = 3.0f;      // between a box and its caption strip
         constexpr float knobCaptionGap = 2.0f;  // between a knob's rim and its caption
@@ -150,7 +161,7 @@ namespace face
         dropShadow (g, shape, shadowOpacity, shadowBlur, { 0, 3 });
         g.setColour (slate);
         g.fillPath (shape);
-        bevelEdges (g, box, 0.16f, 0.3f);
+        bevelEdges (g, box, plateLight, plateShade);
     }
 
     void BackgroundPainter::paintCaptionStrip (juce::Graphics& g, juce::Rectangle<float> strip, const juce::String& text) const
@@ -304,7 +315,7 @@ namespace face
     void BackgroundPainter::paintKnobs (juce::Image& image, const Half& half) const
     {
         const char* captions[] = { "gravity", "inertia", "smooth" };
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < (int) std::size (knobCentresX); ++i)
         {
             const juce::Point<float> centre { knobCentresX[i] + half.offset, knobCentreY };
             paintKnob (image, centre, knobRadius, knobColour, knobSeed + i);
@@ -341,7 +352,7 @@ namespace face
         // an engraved line from the MIDI light down to its caption: light beside dark
         const float top = midiSocketCentre.y + socketRadius + 1.0f;
         const float x = midiSocketCentre.x;
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.setColour (juce::Colours::black.withAlpha (engravedShade));
         g.fillRect (x - 1.0f, top, 1.0f, midiStrip.getY() - top);
         g.setColour (juce::Colour (190, 202, 218));
         g.fillRect (x, top, 1.0f, midiStrip.getY() - top);
@@ -354,9 +365,11 @@ namespace face
     void BackgroundPainter::paintKeyboard (juce::Image& image) const
     {
         juce::Graphics g (image);
+        constexpr float frameShadowOpacity = 0.6f;
+        constexpr int frameShadowBlur = 4;
         const auto frame = roundedBox (keyboardFrame, 2.0f);
-        dropShadow (g, frame, 0.6f, 4, { 0, 3 });
-        g.setColour (juce::Colour (4, 5, 8));
+        dropShadow (g, frame, frameShadowOpacity, frameShadowBlur, { 0, 3 });
+        g.setColour (nearBlack);
         g.fillPath (frame);
 
         // white keys: the frame's shadow across their tops, a lit front lip at the bottom
@@ -365,13 +378,13 @@ namespace face
             const juce::Rectangle<float> key (keysLeft + (float) i * whiteKeyPitch, keysTop, whiteKeyWidth, keysHeight);
             g.setColour (whiteKeyColour);
             g.fillRect (key);
-            g.setColour (juce::Colours::black.withAlpha (0.3f));
+            g.setColour (juce::Colours::black.withAlpha (keyTopShade));
             g.fillRect (key.withHeight (1.0f));
-            g.setColour (juce::Colours::black.withAlpha (0.14f));
+            g.setColour (juce::Colours::black.withAlpha (keyTopShadeBelow));
             g.fillRect (key.withTrimmedTop (1.0f).withHeight (1.0f));
-            g.setColour (juce::Colours::white.withAlpha (0.3f));
-            g.fillRect (key.withTop (key.getBottom() - 3.0f).withHeight (1.0f));
-            g.setColour (juce::Colours::black.withAlpha (0.22f));
+            g.setColour (juce::Colours::white.withAlpha (keyLipLight));
+            g.fillRect (key.withTop (key.getBottom() - keyLipFromBottom).withHeight (1.0f));
+            g.setColour (juce::Colours::black.withAlpha (keyFrontShade));
             g.fillRect (key.withTop (key.getBottom() - 1.0f));
         }
 
@@ -380,15 +393,15 @@ namespace face
             for (auto left : blackKeyLefts)
             {
                 const juce::Rectangle<float> key (keysLeft + (float) octave * octaveWidth + left, keysTop, blackKeyWidth, blackKeyHeight);
-                g.setColour (juce::Colours::black.withAlpha (0.25f));
+                g.setColour (juce::Colours::black.withAlpha (blackKeyCastShade));
                 g.fillRect (key.translated (blackKeyWidth, 0.0f).withWidth (1.0f));
                 g.setColour (juce::Colours::black);
                 g.fillRect (key);
                 const auto top = key.reduced (1.0f, 0.0f).withTrimmedBottom (1.0f);
                 g.setColour (blackKeyColour);
                 g.fillRect (top);
-                g.setColour (shade (blackKeyColour, 1.6f));
-                g.fillRect (top.withTop (top.getBottom() - 3.0f));
+                g.setColour (shade (blackKeyColour, blackKeyFrontLift));
+                g.fillRect (top.withTop (top.getBottom() - blackKeyFrontHeight));
             }
     }
 
@@ -424,7 +437,7 @@ namespace face
         g.setColour (juce::Colour (40, 47, 68));
         g.fillPath (recess);
         innerShadow (g, recess, 1.0f, 4, { 1, 4 });
-        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.setColour (juce::Colours::white.withAlpha (recessLipLight));
         g.fillRect (onRecess.withTop (onRecess.getBottom() - 1.0f).reduced (boxCorner, 0.0f));
     }
 }
