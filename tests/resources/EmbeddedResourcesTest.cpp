@@ -74,16 +74,17 @@ namespace
         const char* data;
         int size;
         const char* viewBox;
+        float width, height;      // of the filled shape, in the SVG's own units
         float upperFrom, upperTo; // covered part of the width in the top two thirds
     };
 
     const KeyShape keyShapes[] = {
-        { "KeyC.svg", BinaryData::KeyC_svg, BinaryData::KeyC_svgSize, "0 0 10 35", 0.0f, 0.4f },
-        { "KeyD.svg", BinaryData::KeyD_svg, BinaryData::KeyD_svgSize, "0 0 10 35", 0.2f, 0.8f },
-        { "KeyE.svg", BinaryData::KeyE_svg, BinaryData::KeyE_svgSize, "0 0 10 35", 0.6f, 1.0f },
-        { "KeyG.svg", BinaryData::KeyG_svg, BinaryData::KeyG_svgSize, "0 0 10 35", 0.2f, 0.6f },
-        { "KeyA.svg", BinaryData::KeyA_svg, BinaryData::KeyA_svgSize, "0 0 10 35", 0.4f, 0.8f },
-        { "KeySharp.svg", BinaryData::KeySharp_svg, BinaryData::KeySharp_svgSize, "0 0 6 22", 0.0f, 1.0f },
+        { "KeyC.svg", BinaryData::KeyC_svg, BinaryData::KeyC_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.0f, 0.4f },
+        { "KeyD.svg", BinaryData::KeyD_svg, BinaryData::KeyD_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.8f },
+        { "KeyE.svg", BinaryData::KeyE_svg, BinaryData::KeyE_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.6f, 1.0f },
+        { "KeyG.svg", BinaryData::KeyG_svg, BinaryData::KeyG_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.6f },
+        { "KeyA.svg", BinaryData::KeyA_svg, BinaryData::KeyA_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.4f, 0.8f },
+        { "KeySharp.svg", BinaryData::KeySharp_svg, BinaryData::KeySharp_svgSize, "0 0 6 22", 5.99f, 21.82f, 0.0f, 1.0f },
     };
 
     // The keyboard display stretches each shape's bounds over a key; these are
@@ -121,6 +122,8 @@ namespace
 
 TEST (EmbeddedResources, KeyShapesParseWithTheirViewBoxes)
 {
+    constexpr float unitTolerance = 0.001f; // float parsing of two-decimal numbers
+
     for (auto& key : keyShapes)
     {
         SCOPED_TRACE (key.name);
@@ -130,7 +133,11 @@ TEST (EmbeddedResources, KeyShapesParseWithTheirViewBoxes)
 
         auto shape = juce::Drawable::createFromImageData (key.data, (size_t) key.size);
         ASSERT_NE (shape, nullptr);
-        EXPECT_FALSE (shape->getDrawableBounds().isEmpty());
+        const auto bounds = shape->getDrawableBounds();
+        EXPECT_NEAR (bounds.getX(), 0.0f, unitTolerance);
+        EXPECT_NEAR (bounds.getY(), 0.0f, unitTolerance);
+        EXPECT_NEAR (bounds.getWidth(), key.width, unitTolerance);
+        EXPECT_NEAR (bounds.getHeight(), key.height, unitTolerance);
     }
 }
 
