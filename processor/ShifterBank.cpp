@@ -1,0 +1,123 @@
+#include "processor/ShifterBank.h"
+
+#include "processor/TarvendaleAudioProcessor.h"
+#include "shifter/ShifterVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Frame sizes by sample rate: one frame covers about 46 ms at every rate.
+    constexpr float smallFrameMaxRate = 48000.0f;
+    constexpr float mediumFrameMaxRate = 96000.0f;
+    constexpr int smallFrame = 2048;
+    constexpr int mediumFrame = 4096;
+    constexpr int largeFrame = 8192;
+}
+
+//==============================================================================
+// Set-up (may allocate)
+
+ShifterBank::ShifterBank (TarvendaleAudioProcessor& owner)
+    : processor (&owner)
+{
+}
+
+ShifterBank::~ShifterBank()
+{
+    release();
+}
+
+int ShifterBank::frameSizeFor (float rate)
+{
+    if (rate <= smallFrameMaxRate)
+        return smallFrame;
+    if (rate <= mediumFrameMaxRate)
+        return mediumFrame;
+    return largeFrame;
+}
+
+void ShifterBank::prepare()
+{
+    prepared = false;
+    const int n = frameSizeFor (sampleRate);
+
+    for (auto& line : dryDelay)
+        line.resize (n);
+    blockSize = n;
+    for (auto& line : dryDelay)
+        line.clear();
+
+    for (auto& voice : voices)
+    {
+        voice.reset();
+        voice = std::make_unique<ShifterVoice> (n, sampleRate);
+    }
+
+    prepared = true;
+}
+
+void ShifterBank::reset()
+{
+    for (auto& voice : voices)
+        if (voice != nullptr)
+            voice->reset();
+}
+
+void ShifterBank::release()
+{
+    prepared = false;
+    for (auto& voice : voices)
+        voice.reset();
+}
+
+//==============================================================================
+// Audio thread
+
+void ShifterBank::processFrame (const float* in, float* out, int numChannels)
+{
+    out[0] = out[1] = 0.0f;
+    if (! prepared)
+        return;
+
+    const auto& p = *processor;
+    const float k = semitoneFactor;
+    const float a = mainSemitones;
+    const float b = timbreSemitones;
+
+    if (p.midiSingle)
+    {
+        const float u = (p.noteSlots[0].semitones + a) * k;
+        const float ratio = std::exp (u);
+        const float formant = p.timbreActive ? std::exp (u - b * k) : 1.0f;
+        // Single mode: one voice, the slot's level is not applied
+        runVoice (0, ratio, formant, in, out, numChannels, 1.0f);
+        return;
+    }
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& slot = p.noteSlots[(size_t) i];
+        if (! slot.active)
+            continue;
+
+        const float s = slot.semitones;
+        const float u = (a + s) * k;
+        const float ratio = std::exp (u);
+        const float formant = p.timbreActive ? std::exp (u - (s + b) * k) : 1.0f;
+        runVoice (slot.voiceIndex, ratio, formant, in, out, numChannels, std::max (slot.level, 0.0f));
+    }
+}
+
+void ShifterBank::runVoice (int index, float pitchRatio, float formantFactor, const float* in,
+                            float* out, int numChannels, float gain)
+{
+    auto& voice = *voices[(size_t) index];
+    float frame[maxChannels] = { 0.0f, 0.0f };
+    voice.setRatios (pitchRatio, formantFactor);
+    voice.processFrame (in, frame, numChannels);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        out[ch] += frame[ch] * gain;
+}

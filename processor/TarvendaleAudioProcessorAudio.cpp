@@ -1,0 +1,253 @@
+// TarvendaleAudioProcessor: preparation, the audio block and the bypass.
+
+#include "processor/TarvendaleAudioProcessor.h"
+
+#include "processor/ShifterBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // The wheels' coefficients were tuned at this rate; rateFactor = this / rate.
+    constexpr double referenceRate = 44100.0;
+
+    // Sample rates the processor accepts. Outside them (0, negative, not a
+    // number, absurdly small or large) the ramps and physics would overflow, so
+    // the processor stays unprepared and outputs silence.
+    constexpr double minimumSampleRate = 1.0;
+    constexpr double maximumSampleRate = 1.0e7;
+
+    // Fade-in: 0 to 1 in 0.2 s; dry crossfade: end to end in 50 ms.
+    constexpr float fadeInPerSecond = 5.0f;
+    constexpr float dryCrossfadePerSecond = 20.0f;
+
+    // Below this the wheels count as exactly centred for the dry crossfade.
+    constexpr float centredSemitones = 1e-10f;
+
+    // The input level light reads 100 x the mean absolute input, at most 1.
+    constexpr float inputLevelScale = 100.0f;
+
+    bool isUsableSampleRate (double rate)
+    {
+        return rate >= minimumSampleRate && rate <= maximumSampleRate;
+    }
+
+    // A non-finite input sample would reach the voices; it counts as silence.
+    float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+}
+
+//==============================================================================
+// Set-up (may allocate)
+
+void TarvendaleAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    if (! isUsableSampleRate (newSampleRate))
+    {
+        shifterBank->prepared = false;
+        return;
+    }
+
+    const auto rate = (double) (float) (referenceRate / newSampleRate);
+    mainWheel.rateFactor = rate;
+    timbWheel.rateFactor = rate;
+
+    shifterBank->sampleRate = (float) newSampleRate;
+    updateAllFromParameters();
+    sampleRate = (float) newSampleRate;
+
+    shifterBank->prepare();
+    shifterBank->reset();
+    setLatencySamples (shifterBank->blockSize);
+
+    keyDown.fill (false);
+    for (auto& slot : noteSlots)
+        slot.active = false;
+    noteSlots[0].semitones = 0.0f;
+    dryMix = 0.0f;
+}
+
+//==============================================================================
+// Audio thread
+
+void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Before a valid preparation there is nothing to play and no rate to ramp by.
+    if (! shifterBank->prepared)
+    {
+        buffer.clear();
+        midiMessages.clear();
+        return;
+    }
+
+    const float mixValue = raw.mixer->load();
+    const float mix = std::isfinite (mixValue) ? mixValue : 1.0f;
+
+    // The frames hold two channels; the bus layouts allow no more.
+    const int numChannels = std::min (buffer.getNumChannels(), ShifterBank::maxChannels);
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    // Closing the timbre side puts its wheel back on the previous setting.
+    const bool on = raw.toggleSize->load() != 0.0f;
+    if (timbreActive && ! on)
+        timbWheel.jumpToGoal();
+    timbreActive = on;
+
+    refreshWheelParameters();
+    processMidi (midiMessages);
+
+    if (numChannels > 0)
+        processSamples (buffer, numChannels, mix);
+
+    midiMessages.clear();
+}
+
+// Every three-byte event acts before the first sample, whatever its position.
+void TarvendaleAudioProcessor::processMidi (const juce::MidiBuffer& midiMessages)
+{
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes != 3)
+            continue;
+
+        // Only channel messages are three bytes long by their status byte; other
+        // three-byte events (running status, system messages) would mean nothing here.
+        const auto* bytes = metadata.data;
+        if (bytes[0] < 0x80 || juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]) != 3)
+            continue;
+
+        handleMidiMessage (juce::MidiMessage (bytes[0], bytes[1], bytes[2], (double) metadata.samplePosition));
+    }
+}
+
+void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, int numChannels, float mix)
+{
+    const int numSamples = buffer.getNumSamples();
+    float* channels[ShifterBank::maxChannels] = { buffer.getWritePointer (0),
+                                                  buffer.getWritePointer (numChannels > 1 ? 1 : 0) };
+    const bool stereoInput = numChannels > 1 && getTotalNumInputChannels() > 1;
+    auto& bank = *shifterBank;
+    const float fadeStep = fadeInPerSecond / sampleRate;
+    const float crossfadeStep = dryCrossfadePerSecond / sampleRate;
+    float levelSum = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = mainWheel.step();
+        const float b = timbWheel.step();
+
+        const float in[ShifterBank::maxChannels] = { finiteOrZero (channels[0][i]),
+                                                     finiteOrZero (stereoInput ? channels[1][i] : channels[0][i]) };
+
+        if (midiSingle)
+            noteSlots[0].semitones = 0.0f;
+        else
+            runNoteRamps();
+
+        bank.mainSemitones = a;
+        bank.timbreSemitones = b;
+        float wet[ShifterBank::maxChannels];
+        bank.processFrame (in, wet, numChannels);
+
+        if (fadeInGain < 1.0f)
+            fadeInGain = std::min (fadeInGain + fadeStep, 1.0f);
+
+        // Dry alone while both wheels rest exactly at the centre in Single mode.
+        if (std::abs (a) < centredSemitones && std::abs (b) < centredSemitones && midiSingle)
+            dryMix = std::min (dryMix + crossfadeStep, 1.0f);
+        else
+            dryMix = std::max (dryMix - crossfadeStep, 0.0f);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float dry = bank.dryDelay[ch].process (in[ch]);
+            channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet[ch] * mix * (1.0f - dryMix)) * fadeInGain;
+        }
+
+        levelSum += std::abs (in[0]) + std::abs (in[1]);
+    }
+
+    // The processor only raises the level; the editor's light lowers it.
+    if (numSamples * numChannels > 0)
+    {
+        const float level = std::min (levelSum * inputLevelScale / (float) (numSamples * numChannels), 1.0f);
+        if (level > inputLevel.load())
+            inputLevel.exchange (level);
+    }
+}
+
+// Multi mode: attack and release ramps of the sounding slots, once per sample.
+void TarvendaleAudioProcessor::runNoteRamps()
+{
+    for (auto& slot : noteSlots)
+    {
+        if (! slot.active)
+            continue;
+
+        if (slot.levelStep < 0.0f)
+        {
+            slot.level += slot.levelStep;
+            if (slot.level < 0.0f)
+            {
+                slot.level = 0.0f;
+                slot.levelStep = 0.0f;
+                slot.active = false;
+            }
+        }
+        else if (slot.levelStep > 0.0f)
+        {
+            slot.level += slot.levelStep;
+            if (slot.level >= 1.0f)
+            {
+                slot.level = 1.0f;
+                slot.levelStep = 0.0f;
+            }
+        }
+    }
+}
+
+// Bypassed: the input delayed by N, so the latency holds, and nothing else runs,
+// except that note-offs still release their notes and keys: a note-off lost here
+// would leave a Multi-mode voice sounding after the bypass.
+void TarvendaleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    if (! shifterBank->prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int numChannels = std::min (buffer.getNumChannels(), ShifterBank::maxChannels);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        if (ch >= numChannels)
+        {
+            juce::FloatVectorOperations::clear (samples, buffer.getNumSamples());
+            continue;
+        }
+
+        auto& line = shifterBank->dryDelay[ch];
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = line.process (samples[i]);
+    }
+
+    releaseNotesWhileBypassed (midiMessages);
+}
+
+void TarvendaleAudioProcessor::releaseNotesWhileBypassed (const juce::MidiBuffer& midiMessages)
+{
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes != 3)
+            continue;
+
+        const auto* bytes = metadata.data;
+        const int status = bytes[0] & 0xf0;
+        if (status == 0x80 || (status == 0x90 && bytes[2] == 0))
+            noteOff (bytes[1]);
+    }
+}

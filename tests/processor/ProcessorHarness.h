@@ -1,0 +1,88 @@
+#pragma once
+
+// A TarvendaleAudioProcessor driven the way a host drives it: prepared at a
+// rate, fed blocks of audio and MIDI, its parameters set through their
+// normalised values. Used by the processor tests.
+
+#include "processor/ParameterIds.h"
+#include "processor/ShifterBank.h"
+#include "processor/TarvendaleAudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+struct ProcessorHarness
+{
+    TarvendaleAudioProcessor processor;
+
+    explicit ProcessorHarness (double sampleRate = 44100.0, int numChannels = 2)
+    {
+        if (numChannels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            processor.setBusesLayout (mono);
+        }
+        if (sampleRate > 0.0)
+            processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    static constexpr int blockSize = 512;
+
+    //==============================================================================
+    // Parameters
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.valueTreeState.getParameter (id); }
+    float normalised (const char* id) { return parameter (id).getValue(); }
+    float plain (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+    void setNormalised (const char* id, float value) { parameter (id).setValueNotifyingHost (value); }
+    void setPlain (const char* id, float value) { setNormalised (id, parameter (id).convertTo0to1 (value)); }
+
+    //==============================================================================
+    // Blocks
+
+    // One block of MIDI and no audio: every event acts before the first sample.
+    void sendMidi (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 0);
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent (m, 0);
+        processor.processBlock (buffer, midi);
+    }
+
+    // Runs `input` through the processor on every channel in blocks of
+    // `samplesPerBlock`; returns channel 0 of the output.
+    std::vector<float> process (const std::vector<float>& input, int samplesPerBlock = blockSize, bool bypassed = false)
+    {
+        std::vector<float> output;
+        output.reserve (input.size());
+        const int numChannels = processor.getTotalNumOutputChannels();
+
+        for (size_t start = 0; start < input.size(); start += (size_t) samplesPerBlock)
+        {
+            const int n = (int) std::min ((size_t) samplesPerBlock, input.size() - start);
+            juce::AudioBuffer<float> buffer (numChannels, n);
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, input.data() + start, n);
+
+            juce::MidiBuffer midi;
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        }
+        return output;
+    }
+
+    // Silence through the processor, e.g. to let wheels and ramps move.
+    void run (int numSamples) { process (std::vector<float> ((size_t) numSamples, 0.0f)); }
+
+    int latency() const { return processor.getLatencySamples(); }
+};

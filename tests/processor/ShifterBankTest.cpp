@@ -1,0 +1,161 @@
+#include "processor/ProcessorHarness.h"
+#include "shifter/ShifterVoice.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    // exp in float: a couple of ulps.
+    constexpr float ratioTolerance = 1e-6f;
+
+    // A bank prepared at 44.1 kHz inside a processor whose mode and slots the
+    // test sets directly.
+    struct BankHarness
+    {
+        TarvendaleAudioProcessor processor;
+        ShifterBank& bank = *processor.shifterBank;
+
+        BankHarness() { processor.prepareToPlay (44100.0, 512); }
+
+        // One frame; returns the wet frame.
+        std::array<float, 2> frame (float a, float b, float left = 0.5f, float right = -0.25f, int channels = 2)
+        {
+            bank.mainSemitones = a;
+            bank.timbreSemitones = b;
+            const float in[2] = { left, right };
+            std::array<float, 2> out { 99.0f, 99.0f };
+            bank.processFrame (in, out.data(), channels);
+            return out;
+        }
+    };
+}
+
+TEST (ShifterBank, FrameSizeFollowsTheSampleRate)
+{
+    struct Case { float rate; int n; };
+    const Case cases[] = {
+        { 8000.0f, 2048 }, { 44100.0f, 2048 }, { 48000.0f, 2048 }, { 48001.0f, 4096 },
+        { 96000.0f, 4096 }, { 96001.0f, 8192 }, { 192000.0f, 8192 }, { std::nanf (""), 8192 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        EXPECT_EQ (ShifterBank::frameSizeFor (c.rate), c.n);
+    }
+}
+
+TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
+{
+    struct Case { const char* what; bool single; bool timbre; float a, b, slotSemitones; float ratio, formant; };
+    const Case cases[] = {
+        { "single, +12, timbre on", true, true, 12.0f, 0.0f, 0.0f, 2.0000011f, 2.0000011f },
+        { "single, +12, timbre +12", true, true, 12.0f, 12.0f, 0.0f, 2.0000011f, 1.0f },
+        { "single, timbre off", true, false, 7.0f, -5.0f, 0.0f, std::exp (7.0f * 0.05776231f), 1.0f },
+        { "multi, note +12", false, true, 0.0f, 0.0f, 12.0f, 2.0000011f, 1.0f },
+        { "multi, note -12, wheel +5, timbre +5", false, true, 5.0f, 5.0f, -12.0f, std::exp (-7.0f * 0.05776231f), 1.0f },
+        { "multi, note +7, timbre off", false, false, 2.0f, 3.0f, 7.0f, std::exp (9.0f * 0.05776231f), 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankHarness h;
+        h.processor.midiSingle = c.single;
+        h.processor.timbreActive = c.timbre;
+        auto& slot = h.processor.noteSlots[0];
+        slot.active = true;
+        slot.voiceIndex = 0;
+        slot.level = 1.0f;
+        slot.semitones = c.slotSemitones;
+
+        h.frame (c.a, c.b);
+        const auto& voice = *h.bank.voices[0];
+        EXPECT_NEAR (voice.targetRatio, c.ratio, c.ratio * ratioTolerance);
+        if (! c.timbre)
+            EXPECT_EQ (voice.formantFactor, 1.0f) << "exactly 1 with the timbre side closed";
+        else
+            EXPECT_NEAR (voice.formantFactor, c.formant, ratioTolerance);
+    }
+}
+
+TEST (ShifterBank, WeighsEachMultiModeVoiceByItsLevel)
+{
+    // Two identical banks fed the same frames: slot levels 1 and w.
+    struct Case { float level; float weight; };
+    const Case cases[] = { { 0.5f, 0.5f }, { -0.3f, 0.0f }, { 1.0f, 1.0f } };
+    const auto input = signals::sine (3 * 2048, 300.0, 44100.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        BankHarness full, weighted;
+        for (auto* h : { &full, &weighted })
+        {
+            h->processor.midiSingle = false;
+            auto& slot = h->processor.noteSlots[3];
+            slot.active = true;
+            slot.voiceIndex = 3;
+            slot.semitones = 5.0f;
+            slot.level = h == &full ? 1.0f : c.level;
+        }
+
+        for (float x : input)
+        {
+            const auto a = full.frame (0.0f, 0.0f, x, x);
+            const auto b = weighted.frame (0.0f, 0.0f, x, x);
+            ASSERT_EQ (b[0], a[0] * c.weight);
+            ASSERT_EQ (b[1], a[1] * c.weight);
+        }
+    }
+}
+
+TEST (ShifterBank, SilentWithoutVoicesToRun)
+{
+    BankHarness multi;
+    multi.processor.midiSingle = false; // no active slot
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto out = multi.frame (3.0f, 0.0f);
+        ASSERT_EQ (out[0], 0.0f);
+        ASSERT_EQ (out[1], 0.0f);
+    }
+
+    TarvendaleAudioProcessor unprepared;
+    const float in[2] = { 1.0f, 1.0f };
+    float out[2] = { 5.0f, 5.0f };
+    unprepared.shifterBank->processFrame (in, out, 2);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[1], 0.0f);
+}
+
+TEST (ShifterBank, MonoFrameLeavesTheSecondChannelSilent)
+{
+    BankHarness h;
+    const auto input = signals::sine (3 * 2048, 300.0, 44100.0);
+    float energy = 0.0f;
+    for (float x : input)
+    {
+        const auto out = h.frame (0.0f, 0.0f, x, 1.0f, 1);
+        ASSERT_EQ (out[1], 0.0f);
+        energy += out[0] * out[0];
+    }
+    EXPECT_GT (energy, 1.0f) << "channel 0 carries the shifted signal";
+}
+
+TEST (ShifterBank, PreparationRebuildsTheVoicesForTheNewRate)
+{
+    TarvendaleAudioProcessor p;
+    for (const auto& v : p.shifterBank->voices)
+        EXPECT_EQ (v, nullptr) << "no voices before the first preparation";
+
+    p.prepareToPlay (44100.0, 512);
+    const auto* first = p.shifterBank->voices[0].get();
+    ASSERT_NE (first, nullptr);
+    p.prepareToPlay (96000.0, 512);
+    for (const auto& v : p.shifterBank->voices)
+        ASSERT_NE (v, nullptr);
+    EXPECT_EQ (p.shifterBank->voices[0]->frameSize, 4096);
+}
