@@ -48,11 +48,13 @@ namespace
     }
 
     // The first pass and the early stages run on blocks of this many samples
-    // (4 times the quarter length of the last stage they include): up to quarter
-    // length 16 after a radix-4 first pass and 32 after a radix-8 one. Later stages
-    // have at least 31 general indices per group and run four indices at a time.
-    constexpr int blockLengthAfterRadix4 = 64;
-    constexpr int blockLengthAfterRadix8 = 128;
+    // (4 times the quarter length of the last stage they include), four blocks at
+    // once in 8 KB of stack: up to quarter length 64 after a radix-4 first pass and
+    // 128 after a radix-8 one. Later stages have at least 127 general indices per
+    // group and run four indices at a time. Measured best of 16/32, 64/128 and
+    // 256/512 for N = 2048 .. 8192.
+    constexpr int blockLengthAfterRadix4 = 256;
+    constexpr int blockLengthAfterRadix8 = 512;
     constexpr int maxBlockLength = blockLengthAfterRadix8;
 
     // The tiled bit reversal needs one 4 x 4 tile: rows 2 bits, columns 2 bits.
