@@ -83,7 +83,7 @@ TEST (FaceGenerator, RedrawsTheCommittedPictures)
     out.deleteRecursively();
 }
 
-TEST (FaceGenerator, RefusesAMissingOutputFolderArgument)
+TEST (FaceGenerator, RefusesWrongArguments)
 {
     EXPECT_EQ (runGenerator ({}), 2);
     EXPECT_EQ (runGenerator ({"somewhere", "--unknown", "x"}), 2);
