@@ -124,6 +124,8 @@ void ShifterVoice::allocateBuffers()
     transientThreshold = allocArray<float> (halfSize);
     smoothingCoefficient = allocArray<float> (halfSize);
     binRestart = allocArray<std::uint8_t> (halfSize);
+    binPeak = allocArray<std::int32_t> (halfSize);
+    phaseMode = allocArray<std::uint8_t> (halfSize);
 }
 
 void ShifterVoice::freeBuffers()
@@ -151,6 +153,8 @@ void ShifterVoice::freeBuffers()
     freeBuffer (&transientThreshold);
     freeBuffer (&smoothingCoefficient);
     freeBuffer (&binRestart);
+    freeBuffer (&binPeak);
+    freeBuffer (&phaseMode);
 }
 
 void ShifterVoice::setRatioOneGeometry()
@@ -249,6 +253,9 @@ void ShifterVoice::reset()
     std::fill (ratioHistory, ratioHistory + frameSize, targetRatio);
     std::fill (binAge, binAge + halfSize, (std::uint8_t) 0);
     std::fill (binRestart, binRestart + halfSize, (std::uint8_t) 0);
+    std::fill (phaseMode, phaseMode + halfSize, (std::uint8_t) advancePhase);
+    for (int k = 0; k < halfSize; ++k)
+        binPeak[k] = k;
     std::fill (magnitudeSum, magnitudeSum + halfSize, 0.0f);
     std::fill (workBuffer, workBuffer + halfSize, 0.0f);
 

@@ -98,6 +98,20 @@ public:
     static constexpr std::uint8_t restartPending = 2;
     std::uint8_t* binRestart = nullptr;
 
+    // Per bin, rebuilt at every synthesis from the summed magnitudes: the local
+    // peak whose region the bin belongs to, and how its running phase moves on.
+    // Peaks advance (or restart after a transient); every other bin takes its
+    // peak's running phase plus its own analysed offset from the peak, so the
+    // bins of one partial stay coherent whatever their transients and the ratio.
+    enum PhaseMode : std::uint8_t
+    {
+        advancePhase = 0,
+        restartPhase = 1,
+        lockToPeak = 2
+    };
+    std::int32_t* binPeak = nullptr;
+    std::uint8_t* phaseMode = nullptr;
+
     // The synthesis hop that makes analysisHop / hop equal the ratio exactly, and
     // the fraction carried from one synthesis to the next, so the realised pitch
     // is not that of a truncated hop.
@@ -119,7 +133,9 @@ private:
     void shiftFormants(); // [audio]
 
     void synthesiseFrame(); // [audio]
+    void findPeakRegions(); // [audio]
     void synthesise (int channel); // [audio]
+    void lockBinsToPeaks (int channel); // [audio]
     void overlapAdd (int channel); // [audio]
     void updateGeometry(); // [audio]
     void advanceSynthesisHop(); // [audio]

@@ -5,6 +5,7 @@
 #include "shifter/ShifterVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -21,15 +22,22 @@ namespace
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
     }
 
-    // All-ones lanes where flags[k] != 0, for four consecutive bins.
-    inline __m128 anyFlagMask (const std::uint8_t* flags) // [audio]
+    // All-ones lanes where bytes[k] == value, for four consecutive bins.
+    inline __m128 laneEquals (const std::uint8_t* bytes, std::uint8_t value) // [audio]
     {
         std::int32_t packed;
-        std::memcpy (&packed, flags, sizeof (packed));
+        std::memcpy (&packed, bytes, sizeof (packed));
         const __m128i zero = _mm_setzero_si128();
         __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
         wide = _mm_unpacklo_epi16 (wide, zero);
-        return _mm_castsi128_ps (_mm_cmpgt_epi32 (wide, zero));
+        return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
+    }
+
+    // 1 / (sqrt (x^2 + 1e-10 + y^2) + 1e-10): brings a phasor back to length 1
+    // with an exact root and division; a phasor of length 0 stays 0.
+    inline float unitScale (float x, float y) // [audio]
+    {
+        return 1.0f / (std::sqrt ((x * x + epsilon) + y * y) + epsilon);
     }
 }
 
@@ -38,6 +46,7 @@ namespace
 
 void ShifterVoice::synthesiseFrame()
 {
+    findPeakRegions();
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
 
@@ -52,41 +61,75 @@ void ShifterVoice::synthesiseFrame()
     advanceSynthesisHop();
 }
 
+void ShifterVoice::findPeakRegions()
+{
+    // Peaks of the summed magnitudes (the first bin of a plateau counts); the
+    // bins between two peaks are split at the lowest one. Shared by the channels,
+    // so identical channels stay identical.
+    const float* m = magnitudeSum;
+    const int bins = activeBins;
+    int lastPeak = -1, lowest = 0;
+    for (int k = 0; k < bins; ++k)
+    {
+        if (k == lastPeak + 1 || m[k] < m[lowest])
+            lowest = k;
+
+        const bool rising = k == 0 || m[k] > m[k - 1];
+        const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
+        if (! (rising && notFalling))
+            continue;
+
+        if (lastPeak < 0)
+            std::fill (binPeak, binPeak + k + 1, k);
+        else
+        {
+            std::fill (binPeak + lastPeak + 1, binPeak + lowest + 1, lastPeak);
+            std::fill (binPeak + lowest + 1, binPeak + k + 1, k);
+        }
+        lastPeak = k;
+    }
+    if (lastPeak >= 0)
+        std::fill (binPeak + lastPeak + 1, binPeak + bins, lastPeak);
+
+    // A peak runs on by its own measured advance, or restarts from its analysed
+    // phase after a transient; every other bin keeps its analysed offset from its
+    // peak, so the partial stays one coherent shape at any ratio.
+    for (int k = 0; k < bins; ++k)
+    {
+        if (binPeak[k] != k)
+            phaseMode[k] = lockToPeak;
+        else
+            phaseMode[k] = binRestart[k] != 0 ? restartPhase : advancePhase;
+    }
+    for (int k = std::max (bins, 0); k < groupedBins(); ++k)
+        phaseMode[k] = restartPhase;
+}
+
 void ShifterVoice::synthesise (int ch)
 {
-    // A not-a-number applied factor counts as 1: the plain magnitudes.
-    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
-    const float* source = shaped ? shapedMagnitude[ch] : magnitude[ch];
-
     const float* advRe = phaseAdvance[ch];
     const float* advIm = phaseAdvance[ch] + halfSize;
     const float* lastRe = lastPhasor[ch];
     const float* lastIm = lastPhasor[ch] + halfSize;
     float* outRe = outputPhasor[ch];
     float* outIm = outputPhasor[ch] + halfSize;
-    float* lowRe = lowSpectrum[ch];
-    float* lowIm = lowSpectrum[ch] + halfSize;
-    float* highRe = highSpectrum[ch];
-    float* highIm = highSpectrum[ch] + halfSize;
 
-    const __m128 gain = _mm_set1_ps (outputGain);
     const __m128 eps = _mm_set1_ps (epsilon);
     const __m128 one = _mm_set1_ps (1.0f);
 
-    // Whole groups of four; lanes past activeBins are silenced below.
+    // 1. Running phases, whole groups of four (lanes past activeBins are
+    // silenced below): turned by the measured advance, or, where the bin's region
+    // restarted at any analysis since the last synthesis, started again from the
+    // newest analysed phasor (equal to the advance when the restart is that recent).
     const int bins = groupedBins();
     for (int k = 0; k < bins; k += 4)
     {
-        const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
         const __m128 ar = _mm_load_ps (advRe + k);
         const __m128 ai = _mm_load_ps (advIm + k);
         const __m128 pr = _mm_load_ps (outRe + k);
         const __m128 pi = _mm_load_ps (outIm + k);
 
-        // The running phase turned by the measured advance; a bin that restarted
-        // at any analysis since the last synthesis starts again from its newest
-        // analysed phasor (equal to its advance when the restart is that recent).
-        const __m128 restart = anyFlagMask (binRestart + k);
+        const __m128 restart = laneEquals (phaseMode + k, restartPhase);
         __m128 qr = _mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai));
         __m128 qi = _mm_add_ps (_mm_mul_ps (pi, ar), _mm_mul_ps (pr, ai));
         qr = select (restart, _mm_load_ps (lastRe + k), qr);
@@ -97,11 +140,26 @@ void ShifterVoice::synthesise (int ch)
         // A phasor that silence has collapsed to 0 stays 0.
         const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi))), eps);
         const __m128 scale = _mm_div_ps (one, length);
-        qr = _mm_mul_ps (qr, scale);
-        qi = _mm_mul_ps (qi, scale);
-        _mm_store_ps (outRe + k, qr);
-        _mm_store_ps (outIm + k, qi);
+        _mm_store_ps (outRe + k, _mm_mul_ps (qr, scale));
+        _mm_store_ps (outIm + k, _mm_mul_ps (qi, scale));
+    }
 
+    // 2. Every bin that is not a peak follows its peak.
+    lockBinsToPeaks (ch);
+
+    // 3. The two band spectra.
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const float* source = shaped ? shapedMagnitude[ch] : magnitude[ch];
+    float* lowRe = lowSpectrum[ch];
+    float* lowIm = lowSpectrum[ch] + halfSize;
+    float* highRe = highSpectrum[ch];
+    float* highIm = highSpectrum[ch] + halfSize;
+    const __m128 gain = _mm_set1_ps (outputGain);
+    for (int k = 0; k < bins; k += 4)
+    {
+        const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
+        const __m128 qr = _mm_load_ps (outRe + k);
+        const __m128 qi = _mm_load_ps (outIm + k);
         const __m128 m = _mm_load_ps (bandMask + k);
         const __m128 highShare = _mm_sub_ps (one, m);
         const __m128 realPart = _mm_mul_ps (qr, amp);
@@ -120,6 +178,30 @@ void ShifterVoice::synthesise (int ch)
 
     transform.inverse (lowSpectrum[ch]);
     transform.inverse (highSpectrum[ch]);
+}
+
+void ShifterVoice::lockBinsToPeaks (int ch)
+{
+    // The bin keeps its analysed offset from the peak: out_k = out_p * an_k * conj (an_p).
+    const float* lastRe = lastPhasor[ch];
+    const float* lastIm = lastPhasor[ch] + halfSize;
+    float* outRe = outputPhasor[ch];
+    float* outIm = outputPhasor[ch] + halfSize;
+
+    for (int k = 0; k < activeBins; ++k)
+    {
+        if (phaseMode[k] != lockToPeak)
+            continue;
+
+        const int p = binPeak[k];
+        const float turnRe = outRe[p] * lastRe[p] + outIm[p] * lastIm[p];
+        const float turnIm = outIm[p] * lastRe[p] - outRe[p] * lastIm[p];
+        const float qr = lastRe[k] * turnRe - lastIm[k] * turnIm;
+        const float qi = lastIm[k] * turnRe + lastRe[k] * turnIm;
+        const float scale = unitScale (qr, qi);
+        outRe[k] = qr * scale;
+        outIm[k] = qi * scale;
+    }
 }
 
 void ShifterVoice::overlapAdd (int ch)

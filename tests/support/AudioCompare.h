@@ -80,12 +80,16 @@ namespace audio
     inline double toneLevel (const std::vector<float>& x, int start, int length, double hz, double sampleRate)
     {
         const double w = 2.0 * 3.141592653589793 * hz / sampleRate;
-        std::complex<double> acc = 0.0;
-        for (int i = 0; i < length; ++i)
+        // Both the tone's phasor and the Hann window's are stepped by rotation
+        // (double precision keeps the drift far below what is measured).
+        const std::complex<double> turn = std::polar (1.0, -w);
+        const std::complex<double> windowTurn = std::polar (1.0, 2.0 * 3.141592653589793 / length);
+        std::complex<double> phasor = 1.0, windowPhasor = 1.0, acc = 0.0;
+        for (int i = 0; i < length; ++i, phasor *= turn, windowPhasor *= windowTurn)
         {
             // a Hann window keeps leakage from neighbouring partials down
-            const double win = 0.5 - 0.5 * std::cos (2.0 * 3.141592653589793 * i / length);
-            acc += win * (double) x[(size_t) (start + i)] * std::polar (1.0, -w * i);
+            const double win = 0.5 - 0.5 * windowPhasor.real();
+            acc += win * (double) x[(size_t) (start + i)] * phasor;
         }
         return std::abs (acc) * 4.0 / length;
     }
@@ -124,6 +128,32 @@ namespace audio
                 a = c;
         }
         return 0.5 * (a + b);
+    }
+
+    // Mean power per DFT bin over the bins whose centres lie in [loHz, hiHz):
+    // Hann-windowed blocks of blockSize samples from x[start ..), averaged over
+    // every whole block. White noise gives the same value in every band.
+    inline double bandPower (const std::vector<float>& x, int start, int length, double loHz, double hiHz, double sampleRate, int blockSize = 1024)
+    {
+        const double pi = 3.141592653589793;
+        const int firstBin = (int) std::ceil (loHz * blockSize / sampleRate);
+        const int endBin = (int) std::ceil (hiHz * blockSize / sampleRate);
+        double total = 0.0;
+        int count = 0;
+        for (int b = start; b + blockSize <= start + length; b += blockSize)
+            for (int k = firstBin; k < endBin; ++k)
+            {
+                const std::complex<double> turn = std::polar (1.0, -2.0 * pi * k / blockSize);
+                std::complex<double> phasor = 1.0, acc = 0.0;
+                for (int i = 0; i < blockSize; ++i, phasor *= turn)
+                {
+                    const double win = 0.5 - 0.5 * std::cos (2.0 * pi * i / blockSize);
+                    acc += win * (double) x[(size_t) (b + i)] * phasor;
+                }
+                total += std::norm (acc);
+                ++count;
+            }
+        return count > 0 ? total / count : 0.0;
     }
 
     inline double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }

@@ -1,0 +1,187 @@
+// ShifterVoice under the conditions that used to break it: onsets after
+// silence, non-finite input, long steady tones, formant shifts that read the
+// upper spectrum, and the running phasors over minutes.
+
+#include "shifter/ShifterVoice.h"
+#include "support/AudioCompare.h"
+#include "support/Signals.h"
+#include "support/VoiceDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int frameSize = 2048;
+    constexpr float amplitude = 0.5f;
+    // Ratio-1 level of a sine: its RMS times the voice's gain of about 1.04.
+    const double nominalLevel = amplitude / std::sqrt (2.0) * 1.04;
+
+    int samples (double seconds) { return (int) (seconds * sampleRate); }
+
+    double levelDb (const std::vector<float>& x, int start, int length)
+    {
+        return audio::toDb (audio::rms (x, start, length) / nominalLevel);
+    }
+}
+
+TEST (ShifterVoice, ToneAfterSilenceReachesItsSteadyLevelWithin100Ms)
+{
+    // Settled: from 100 ms after the onset the level is within this of the
+    // ratio-1 level, and of the level at the end. A voice whose running phases
+    // collapsed in the silence stays 6 to 27 dB down at some onset positions.
+    constexpr double settledDb = 1.0;
+    constexpr double toneHz = 880.0;
+    constexpr int onsetPositions = 12;
+    constexpr int positionStep = 23; // samples; 12 steps span a hop of N/8
+
+    const int window = samples (0.05);
+    for (float semitones : { -36.0f, -24.0f, -17.0f, -12.0f, -5.0f, 0.0f, 7.0f, 12.0f, 24.0f, 36.0f })
+        for (int position = 0; position < onsetPositions; ++position)
+        {
+            SCOPED_TRACE (testing::Message() << semitones << " st, onset position " << position);
+            const int onset = samples (0.3) + position * positionStep;
+            auto input = signals::sine (samples (1.5), toneHz, sampleRate, amplitude);
+            std::fill (input.begin(), input.begin() + onset, 0.0f);
+
+            ShifterVoice v (frameSize, (float) sampleRate);
+            const auto out = voice::run (v, input, voice::ratioFromSemitones (semitones));
+
+            const double early = levelDb (out, onset + frameSize + samples (0.1), window);
+            const double late = levelDb (out, (int) out.size() - window, window);
+            EXPECT_NEAR (early, late, settledDb);
+            EXPECT_NEAR (early, 0.0, settledDb);
+        }
+}
+
+TEST (ShifterVoice, NonFiniteInputLeavesNoTrace)
+{
+    // A burst of non-finite samples must act exactly like silence: the output
+    // equals that of the same tone with the burst zeroed, so it is finite and
+    // back to normal N samples plus a hop after the burst, as silence is.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf };
+    const int burstStart = samples (0.5), burstLength = 300;
+
+    for (float ratio : { 0.7f, 1.0f, 1.5f })
+        for (float bad : values)
+        {
+            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", burst of " << bad);
+            auto tone = signals::harmonicTone (samples (1.5), 220.0, sampleRate, 10);
+            auto poisoned = tone;
+            for (int i = burstStart; i < burstStart + burstLength; ++i)
+            {
+                poisoned[(size_t) i] = bad;
+                tone[(size_t) i] = 0.0f;
+            }
+
+            ShifterVoice clean (frameSize, (float) sampleRate), hit (frameSize, (float) sampleRate);
+            const auto expected = voice::run (clean, tone, ratio, 1.2f);
+            const auto out = voice::run (hit, poisoned, ratio, 1.2f);
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (out[i])) << "sample " << i;
+                ASSERT_EQ (out[i], expected[i]) << "sample " << i;
+            }
+        }
+}
+
+TEST (ShifterVoice, HugeFiniteInputKeepsTheOutputFinite)
+{
+    auto input = signals::sine (samples (1.0), 440.0, sampleRate, amplitude);
+    for (int i = samples (0.3); i < samples (0.31); ++i)
+        input[(size_t) i] = (i % 2 == 0 ? 3e38f : -3e38f);
+
+    for (float ratio : { 0.7f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (ratio);
+        ShifterVoice v (frameSize, (float) sampleRate);
+        const auto out = voice::run (v, input, ratio, 1.5f);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << "sample " << i;
+    }
+}
+
+TEST (ShifterVoice, SteadyToneLevelHoldsWithinOneDecibelOverTenSeconds)
+{
+    constexpr double allowedSwingDb = 1.0;
+    const int window = samples (0.05);
+    const int settle = samples (1.0);
+
+    for (float semitones : { -24.0f, -19.0f, -12.0f, -7.0f, -3.0f, 0.0f, 3.0f, 7.0f, 12.0f, 19.0f, 24.0f })
+    {
+        SCOPED_TRACE (testing::Message() << semitones << " st");
+        ShifterVoice v (frameSize, (float) sampleRate);
+        const auto out = voice::run (v, signals::sine (settle + samples (10.0), 523.25, sampleRate, amplitude), voice::ratioFromSemitones (semitones));
+
+        std::vector<double> levels;
+        for (int i = settle; i + window <= (int) out.size(); i += window)
+            levels.push_back (levelDb (out, i, window));
+        double mean = 0.0;
+        for (double l : levels)
+            mean += l / (double) levels.size();
+        const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
+        EXPECT_LT (*high - mean, allowedSwingDb);
+        EXPECT_LT (mean - *low, allowedSwingDb);
+    }
+}
+
+TEST (ShifterVoice, OutputPhasorsStayUnitLengthOverMinutes)
+{
+    // Renormalised at every synthesis with an exact root and division.
+    constexpr float unitTolerance = 1e-5f;
+    constexpr int checks = 4;
+    const int between = samples (30.0);
+
+    for (float ratio : { 0.7f, 1.5f })
+    {
+        SCOPED_TRACE (ratio);
+        ShifterVoice v (frameSize, (float) sampleRate);
+        const auto tone = signals::harmonicTone (between, 110.0, sampleRate, 40);
+        for (int check = 0; check < checks; ++check)
+        {
+            voice::run (v, tone, ratio);
+            const float* re = v.outputPhasor[0];
+            const float* im = v.outputPhasor[0] + v.halfSize;
+            for (int k = 0; k < v.activeBins; ++k)
+                ASSERT_NEAR (std::hypot (re[k], im[k]), 1.0f, unitTolerance) << "after " << (check + 1) * 30 << " s, bin " << k;
+        }
+    }
+}
+
+TEST (ShifterVoice, FormantShiftKeepsTheUpperBandLevel)
+{
+    // R = F = 2 on a tone with equal partials up to 20 kHz: the input's 6-10 kHz
+    // partials move up to 12-20 kHz while the (flat) envelope stays where it was,
+    // so they keep their level. The envelope there is read from bins above the
+    // active ones, which must be measured, not left from older analyses.
+    constexpr double allowedDb = 2.0;
+    constexpr double fundamental = 150.0;
+    constexpr float partialAmplitude = 0.004f;
+    constexpr int partials = 133; // up to 19.95 kHz
+
+    std::vector<float> tone ((size_t) samples (2.0), 0.0f);
+    for (int h = 1; h <= partials; ++h)
+    {
+        const auto partial = signals::sine ((int) tone.size(), h * fundamental, sampleRate, partialAmplitude, 0.7 * h * h);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] += partial[i];
+    }
+
+    ShifterVoice v (frameSize, (float) sampleRate);
+    const auto out = voice::run (v, tone, 2.0f, 2.0f);
+
+    const int start = frameSize + samples (0.5), window = samples (0.5);
+    double sumDb = 0.0;
+    int count = 0;
+    for (int h = (int) std::ceil (6000.0 / fundamental); h * fundamental < 10000.0; ++h, ++count)
+    {
+        const double in = audio::toneLevel (tone, start, window, h * fundamental, sampleRate);
+        const double shifted = audio::toneLevel (out, start, window, 2.0 * h * fundamental, sampleRate);
+        sumDb += audio::toDb (shifted / in);
+    }
+    EXPECT_NEAR (sumDb / count, 0.0, allowedDb);
+}
