@@ -17,10 +17,7 @@ namespace
     constexpr std::uint32_t seed = 7;
 
     // Frame sizes the voice uses: 2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above.
-    void frameSizes (benchmark::internal::Benchmark* b)
-    {
-        b->Arg (2048)->Arg (4096)->Arg (8192);
-    }
+    constexpr int frameSizes[] = { 2048, 4096, 8192 };
 
     enum class Direction
     {
@@ -92,7 +89,16 @@ namespace
     }
 }
 
-BENCHMARK (hartley<Direction::forward>)->Name ("HartleyTransform/forward")->Apply (frameSizes);
-BENCHMARK (fftwReal<Direction::forward>)->Name ("FFTW/r2c")->Apply (frameSizes);
-BENCHMARK (hartley<Direction::inverse>)->Name ("HartleyTransform/inverse")->Apply (frameSizes);
-BENCHMARK (fftwReal<Direction::inverse>)->Name ("FFTW/c2r")->Apply (frameSizes);
+// Registered size by size, so each transform runs right beside its FFTW
+// counterpart and both see the same machine load.
+const bool registered = []
+{
+    for (const int n : frameSizes)
+    {
+        benchmark::RegisterBenchmark ("HartleyTransform/forward", hartley<Direction::forward>)->Arg (n);
+        benchmark::RegisterBenchmark ("FFTW/r2c", fftwReal<Direction::forward>)->Arg (n);
+        benchmark::RegisterBenchmark ("HartleyTransform/inverse", hartley<Direction::inverse>)->Arg (n);
+        benchmark::RegisterBenchmark ("FFTW/c2r", fftwReal<Direction::inverse>)->Arg (n);
+    }
+    return true;
+}();
