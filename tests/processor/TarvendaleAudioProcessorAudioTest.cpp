@@ -1,4 +1,5 @@
 #include "processor/ProcessorHarness.h"
+#include "support/AudioCompare.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 namespace
 {
     using juce::MidiMessage;
+
+    // After a burst of bad samples the voices are back within a hop or two;
+    // their phases differ from an undisturbed run, their level hardly.
+    constexpr double recoveredLevelDb = 1.0;
 
     // The input level sums a few hundred float magnitudes: a few ulps of 1.
     constexpr float levelTolerance = 1e-6f;
@@ -361,6 +366,19 @@ TEST (TarvendaleAudioProcessorAudio, NonFiniteInputNeverPoisonsTheOutput)
         const auto out = h.process (input);
         EXPECT_TRUE (allFinite (out));
         EXPECT_TRUE (std::isfinite (h.processor.inputLevel.load()));
+
+        // well after the burst, the level matches a run that never saw it
+        ProcessorHarness clean;
+        clean.setNormalised (ParameterIds::mixerPar, c.mix);
+        clean.setNormalised (ParameterIds::midiOptions, c.multi ? 0.0f : 1.0f);
+        clean.setNormalised (ParameterIds::mainWheelPar, 0.7f);
+        clean.processor.prepareToPlay (44100.0, 512);
+        clean.sendMidi ({ MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+        const auto reference = clean.process (signals::sine (6 * h.latency(), 440.0, 44100.0));
+        const int tail = 2 * h.latency();
+        const auto tailRms = [tail] (const std::vector<float>& x) { return audio::rms (x, (int) x.size() - tail, tail); };
+        EXPECT_NEAR (audio::toDb (tailRms (out)), audio::toDb (tailRms (reference)), recoveredLevelDb);
+
         if (c.mix == 0.0f)
         {
             auto expected = delayed (input, h.latency());
