@@ -110,6 +110,7 @@ void TarvendaleAudioProcessor::findRawValues()
     raw.toggleSize = s.getRawParameterValue (id::toggleSize);
     raw.midiOptions = s.getRawParameterValue (id::midiOptions);
     raw.mainWheelParameter = s.getParameter (id::mainWheelPar);
+    raw.timbWheelParameter = s.getParameter (id::timbWheelPar);
 }
 
 bool TarvendaleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -145,11 +146,11 @@ void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID
 {
     if (parameterID == ParameterIds::mainRange)
     {
-        rescaleForRange (mainWheel, ParameterIds::mainWheelPar, newValue);
+        rescaleForRange (mainWheel, *raw.mainWheelParameter, *raw.mainWheel, newValue);
     }
     else if (parameterID == ParameterIds::timbRange)
     {
-        rescaleForRange (timbWheel, ParameterIds::timbWheelPar, newValue);
+        rescaleForRange (timbWheel, *raw.timbWheelParameter, *raw.timbWheel, newValue);
     }
     else if (parameterID == ParameterIds::toggleSize)
     {
@@ -160,15 +161,20 @@ void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID
 
 // A new range keeps the heard shift: (w' - 0.5) x new range = (w - 0.5) x old
 // range, for the wheel and for its parameter, and the wheel lands on its goal.
-void TarvendaleAudioProcessor::rescaleForRange (Wheel& wheel, const char* wheelParameterID, float newRangeValue)
+// A host may automate the range on its audio thread, so this path looks nothing
+// up by name and builds no strings: setParameterFromValue by pointer.
+void TarvendaleAudioProcessor::rescaleForRange (Wheel& wheel,
+                                                juce::RangedAudioParameter& wheelParameter,
+                                                const std::atomic<float>& wheelValue,
+                                                float newRangeValue)
 {
-    const float w = valueTreeState.getRawParameterValue (wheelParameterID)->load();
+    const float w = wheelValue.load();
     const double factor = wheel.setRange (newRangeValue);
 
     if (isUsable (w))
     {
-        const auto rescaled = (float) (((double) w - 0.5) * factor + 0.5);
-        setParameterFromValue (wheelParameterID, juce::jlimit (0.0f, 1.0f, rescaled));
+        const auto rescaled = juce::jlimit (0.0f, 1.0f, (float) (((double) w - 0.5) * factor + 0.5));
+        wheelParameter.setValueNotifyingHost (wheelParameter.convertTo0to1 (rescaled));
     }
 
     // Another thread may have reloaded the target from the parameter meanwhile.

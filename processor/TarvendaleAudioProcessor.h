@@ -190,12 +190,14 @@ private:
         std::atomic<float>* mixer = nullptr;
         std::atomic<float>* toggleSize = nullptr;
         std::atomic<float>* midiOptions = nullptr;
-        juce::RangedAudioParameter* mainWheelParameter = nullptr; // pitch-bend writes it
+        juce::RangedAudioParameter* mainWheelParameter = nullptr; // pitch-bend and range changes write it
+        juce::RangedAudioParameter* timbWheelParameter = nullptr; // range changes write it
     };
 
     void addParameters(); // [message]
     void findRawValues(); // [message]
-    void rescaleForRange (Wheel& wheel, const char* wheelParameterID, float newRangeValue); // [any thread]
+    void rescaleForRange (Wheel& wheel, juce::RangedAudioParameter& wheelParameter,
+                          const std::atomic<float>& wheelValue, float newRangeValue); // [any thread]
     void refreshWheel (Wheel& wheel, std::atomic<float>* target, std::atomic<float>* inertia,
                        std::atomic<float>* gravity, std::atomic<float>* smooth); // [audio]
     void processMidi (const juce::MidiBuffer& midiMessages); // [audio]

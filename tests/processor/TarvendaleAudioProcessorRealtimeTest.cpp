@@ -65,14 +65,19 @@ namespace
                     buffer.setSample (ch, i, sample (rng));
             midi.clear();
             addRandomMidi (rng, midi, n, withPitchBend);
-            if (coin (rng) < 3)
-                changeRandomParameter (rng, h.processor);
             if (coin (rng) == 0)
                 h.processor.fadeInGain = 0.0f; // as the editor's MIDI button does
 
             const bool bypassed = coin (rng) == 0;
+            const bool automate = coin (rng) < 3;
             {
+                // A VST3 host applies automation on its audio thread just before
+                // the block: the range listener runs there too. JUCE's parameter
+                // notifications lock, so locks are counted for the block alone.
                 AllocationCounter::Scope allocations;
+                if (automate)
+                    changeRandomParameter (rng, h.processor);
+
                 LockCounter::Scope locks;
                 if (bypassed)
                     h.processor.processBlockBypassed (buffer, midi);
