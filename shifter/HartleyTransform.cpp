@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <xmmintrin.h>
 #include <utility>
+#include <xmmintrin.h>
 
 namespace
 {
