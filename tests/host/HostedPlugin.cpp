@@ -23,6 +23,19 @@ namespace
         return std::make_unique<juce::VSTPluginFormat>();
     }
 
+    // JUCE's binary XML wrapping starts with this number, little-endian.
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    std::unique_ptr<juce::XmlElement> findBinaryXml (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        for (size_t i = 0; i + 8 < block.getSize(); ++i)
+            if (juce::ByteOrder::littleEndianInt (bytes + i) == binaryXmlMagic)
+                if (auto xml = juce::AudioProcessor::getXmlFromBinary (bytes + i, (int) (block.getSize() - i)))
+                    return xml;
+        return {};
+    }
+
     int indexOf (const char* parameterId)
     {
         for (int i = 0; i < ParameterIds::count; ++i)
@@ -43,8 +56,8 @@ const char* HostedPlugin::formatName (PluginFormatKind kind)
     return kind == PluginFormatKind::vst3 ? "VST3" : "VST2";
 }
 
-HostedPlugin::HostedPlugin (PluginFormatKind kind)
-    : format (makeFormat (kind))
+HostedPlugin::HostedPlugin (PluginFormatKind formatKind)
+    : kind (formatKind), format (makeFormat (formatKind))
 {
     const auto file = builtFile (kind);
     if (! file.exists())
@@ -143,6 +156,23 @@ HostedPlugin::Channels HostedPlugin::render (const Channels& input, const std::v
             std::copy_n (buffer.getReadPointer (ch), length, output[(size_t) ch].data() + start);
     }
     return output;
+}
+
+std::unique_ptr<juce::XmlElement> HostedPlugin::pluginState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    if (kind == PluginFormatKind::vst2)
+        return findBinaryXml (state);  // the plug-in's chunk sits inside an fxBank
+
+    // JUCE's VST3 host keeps the component's state in base64 inside its own XML
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (component->getAllSubText());
+    return findBinaryXml (componentState);
 }
 
 void HostedPlugin::runMessageLoop (int milliseconds)

@@ -59,10 +59,15 @@ public:
     // events placed at their sample positions; `bypassed` uses the host's bypass.
     Channels render (const Channels& input, const std::vector<MidiEvent>& midi = {}, bool bypassed = false);
 
+    // The plug-in's own saved state element, unwrapped from what the format's
+    // host code adds around it; null if none is found.
+    std::unique_ptr<juce::XmlElement> pluginState();
+
     // Lets JUCE's message loop run, so messages the plug-in posted are handled.
     static void runMessageLoop (int milliseconds);
 
 private:
+    PluginFormatKind kind;
     std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription pluginDescription;

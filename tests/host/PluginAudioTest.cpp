@@ -177,7 +177,17 @@ TEST_P (HostedPluginTest, PitchBendSetsThePitchWheelParameter)
         SCOPED_TRACE (c.value);
         host->render (sineInput (2, blockSize), { { 0, juce::MidiMessage::pitchWheel (1, c.value) } });
         HostedPlugin::runMessageLoop (50);
-        EXPECT_NEAR (host->parameter (ParameterIds::mainWheelPar).getValue(), c.expectedParameter, bendTolerance);
+
+        // The plug-in's own value, from its saved state. JUCE's VST3 host passes
+        // a plug-in's output parameter changes back to the plug-in's controller
+        // but does not update its own parameter objects; its VST2 host does.
+        const auto state = host->pluginState();
+        ASSERT_NE (state, nullptr);
+        EXPECT_NEAR (state->getDoubleAttribute (ParameterIds::mainWheelPar, -1.0), c.expectedParameter, bendTolerance);
+        if (! isVst3())
+        {
+            EXPECT_NEAR (host->parameter (ParameterIds::mainWheelPar).getValue(), c.expectedParameter, bendTolerance);
+        }
     }
 }
 
@@ -218,8 +228,12 @@ TEST_P (HostedPluginTest, NoteReleasedDuringBypassFallsSilent)
         const auto after = fresh.render (sineInput (2, numSamples));
 
         if (c.soundsAfterwards)
+        {
             EXPECT_GT (audio::toneLevel (after[0], numSamples - tail, tail, expectedHz, sampleRate), minimumVoiceLevel);
+        }
         else
+        {
             EXPECT_EQ (peakOf (after, numSamples - tail), silence);
+        }
     }
 }

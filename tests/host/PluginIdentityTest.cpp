@@ -2,6 +2,7 @@
 // MIDI, parameters, channel layouts and latency.
 
 #include "host/HostedPluginTest.h"
+#include "host/Vst2Probe.h"
 
 #include "processor/ParameterIds.h"
 
@@ -11,9 +12,21 @@ namespace
     // double on the way back: it matches to float precision.
     constexpr float parameterTolerance = 1.0e-6f;
 
-    // VST3 packs its 4-character codes into the class ID; VST2 hosts see the
-    // plug-in code itself as the unique ID.
+    // The plug-in code 'Tvdl': the VST2 unique ID.
     constexpr int pluginCode = ('T' << 24) | ('v' << 16) | ('d' << 8) | 'l';
+
+    // A VST3 that can replace a VST2 plug-in has the component class ID that
+    // VST2-to-VST3 migration expects: "VST", the VST2 unique ID, then the first
+    // nine letters of the lower-cased name. JUCE's host reports the class ID
+    // hashed (value = value * 31 + byte, over the 16 bytes).
+    int expectedVst3ClassIdHash()
+    {
+        const unsigned char classId[16] { 'V', 'S', 'T', 'T', 'v', 'd', 'l', 't', 'a', 'r', 'v', 'e', 'n', 'd', 'a', 'l' };
+        juce::uint32 hash = 0;
+        for (auto byte : classId)
+            hash = hash * 31 + byte;
+        return (int) hash;
+    }
 
     struct ExpectedParameter
     {
@@ -52,17 +65,21 @@ TEST_P (HostedPluginTest, ReportsNameMakerVersionAndCategory)
     EXPECT_EQ (d.name, "Tarvendale");
     EXPECT_EQ (host->plugin().getName(), "Tarvendale");
     EXPECT_EQ (d.manufacturerName, "Drovanel");
-    EXPECT_EQ (d.version, "5.3.1");
+    // JUCE's VST2 client reports the version in a decimal code that its host
+    // reads back with four places.
+    EXPECT_EQ (d.version, isVst3() ? "5.3.1" : "5.3.1.0");
     EXPECT_FALSE (d.isInstrument);
 
     if (isVst3())
     {
         EXPECT_EQ (d.category, "Fx|Pitch Shift");
+        EXPECT_EQ (d.deprecatedUid, expectedVst3ClassIdHash());
     }
     else
     {
         EXPECT_EQ (d.category, "Effect");
         EXPECT_EQ (d.uniqueId, pluginCode);
+        EXPECT_EQ (Vst2Probe::effectVersion (host->plugin()), 0x50301);
     }
 }
 
@@ -88,7 +105,9 @@ TEST_P (HostedPluginTest, ListsTheSixteenParametersWithNamesAndDefaults)
 
         // VST2 has no notion of a default value; VST3 reports the plug-in's own.
         if (isVst3())
+        {
             EXPECT_NEAR (p->getDefaultValue(), expected.defaultValue, parameterTolerance);
+        }
     }
 
     // The plug-in adds no parameters of its own beyond the sixteen; VST3's
@@ -125,10 +144,19 @@ TEST_P (HostedPluginTest, AcceptsOnlyMatchingMonoOrStereoLayouts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.input);
-        layout.outputBuses.add (c.output);
-        EXPECT_EQ (host->plugin().checkBusesLayoutSupported (layout), c.accepted);
+        if (isVst3())
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.input);
+            layout.outputBuses.add (c.output);
+            EXPECT_EQ (host->plugin().checkBusesLayoutSupported (layout), c.accepted);
+        }
+        else
+        {
+            // JUCE's VST2 host judges a layout by channel counts alone: put it
+            // to the plug-in itself
+            EXPECT_EQ (Vst2Probe::acceptsLayout (host->plugin(), c.input, c.output), c.accepted);
+        }
     }
 }
 
