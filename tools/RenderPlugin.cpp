@@ -44,6 +44,13 @@ namespace
         "\n"
         "Prints the plug-in's name, its latency and the rendered file.\n";
 
+    // JUCE's VST2 host logs each load through juce::Logger, which would print to
+    // stderr; the command's own lines are the only output.
+    struct SilentLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+
     // A failure with its one-line message; `exitCode` tells bad usage apart.
     struct RenderError : std::runtime_error
     {
@@ -341,13 +348,19 @@ namespace
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    SilentLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    int exitCode = 0;
     try
     {
-        return run (argc, argv);
+        exitCode = run (argc, argv);
     }
     catch (const RenderError& e)
     {
         std::cerr << "tarvendale-render: " << e.what() << "\n";
-        return e.exitCode;
+        exitCode = e.exitCode;
     }
+    juce::Logger::setCurrentLogger (nullptr);
+    return exitCode;
 }
