@@ -105,6 +105,7 @@ void ShifterVoice::allocateBuffers()
     {
         inputRing[ch] = allocArray<float> (n);
         outputRing[ch] = allocArray<float> (doubleSize);
+        highOutputRing[ch] = allocArray<float> (doubleSize);
         lowSpectrum[ch] = allocArray<float> (n + 1);
         highSpectrum[ch] = allocArray<float> (n + 1);
         magnitude[ch] = allocArray<float> (halfSize);
@@ -125,6 +126,8 @@ void ShifterVoice::allocateBuffers()
     smoothingCoefficient = allocArray<float> (halfSize);
     binRestart = allocArray<std::uint8_t> (halfSize);
     binPeak = allocArray<std::int32_t> (halfSize);
+    lowWeight = allocArray<float> (doubleSize);
+    highWeight = allocArray<float> (doubleSize);
     phaseMode = allocArray<std::uint8_t> (halfSize);
 }
 
@@ -134,6 +137,7 @@ void ShifterVoice::freeBuffers()
     {
         freeBuffer (&inputRing[ch]);
         freeBuffer (&outputRing[ch]);
+        freeBuffer (&highOutputRing[ch]);
         freeBuffer (&lowSpectrum[ch]);
         freeBuffer (&highSpectrum[ch]);
         freeBuffer (&magnitude[ch]);
@@ -154,6 +158,8 @@ void ShifterVoice::freeBuffers()
     freeBuffer (&smoothingCoefficient);
     freeBuffer (&binRestart);
     freeBuffer (&binPeak);
+    freeBuffer (&lowWeight);
+    freeBuffer (&highWeight);
     freeBuffer (&phaseMode);
 }
 
@@ -258,11 +264,14 @@ void ShifterVoice::reset()
         binPeak[k] = k;
     std::fill (magnitudeSum, magnitudeSum + halfSize, 0.0f);
     std::fill (workBuffer, workBuffer + halfSize, 0.0f);
+    std::fill (lowWeight, lowWeight + doubleSize, 0.0f);
+    std::fill (highWeight, highWeight + doubleSize, 0.0f);
 
     for (int ch = 0; ch < maxChannels; ++ch)
     {
         std::fill (inputRing[ch], inputRing[ch] + frameSize, 0.0f);
         std::fill (outputRing[ch], outputRing[ch] + doubleSize, 0.0f);
+        std::fill (highOutputRing[ch], highOutputRing[ch] + doubleSize, 0.0f);
         std::fill (magnitude[ch], magnitude[ch] + halfSize, 0.0f);
         std::fill (shapedMagnitude[ch], shapedMagnitude[ch] + halfSize, 0.0f);
         std::fill (phaseAdvance[ch], phaseAdvance[ch] + frameSize, 0.0f);
@@ -272,6 +281,7 @@ void ShifterVoice::reset()
     }
 
     analysisCounter = synthesisCounter = 0;
+    ratioJumped = restartAllBins = false;
 }
 
 //==============================================================================
@@ -279,10 +289,27 @@ void ShifterVoice::reset()
 
 namespace
 {
+    // Consecutive target ratios further apart than this fraction count as a jump,
+    // not a glide: the wheel physics moves the ratio far less per sample.
+    constexpr float jumpFraction = 1e-3f;
+
     // Input samples beyond this are clamped and non-finite ones read as silence:
     // the sums of N such samples, squared, stay far inside float range, so no
     // input can make the voice's state non-finite. 1e9 is +180 dB over full scale.
     constexpr float inputLimit = 1e9f;
+
+    // Read-out scale for a position that received window weight w. Steady
+    // overlap-add gives about 4 (sum of W1^2 at a hop of N/8), within a few
+    // percent; below 90 % of that the samples are scaled up to 90 %, at most
+    // 128x (42 dB: a new N-sample frame 1/16 of the way in, where a frame 16
+    // times shorter has ended), so a frame-length change leaves no deep dip.
+    constexpr float fullWeight = 0.9f * 4.0f;
+    constexpr float maxMakeUp = 128.0f;
+
+    inline float makeUpGain (float w) // [audio]
+    {
+        return w >= fullWeight ? 1.0f : fullWeight / std::max (w, fullWeight / maxMakeUp);
+    }
 
     inline float sanitise (float x) // [audio]
     {
@@ -308,13 +335,19 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
 
     // The per-channel state exists for two channels only.
     channelCount = std::clamp (numChannels, 0, maxChannels);
+
+    const float previousRatio = ratioHistory[(inputPos - 1) & inputMask];
+    if (std::abs (targetRatio - previousRatio) > jumpFraction * previousRatio)
+        ratioJumped = true;
     ratioHistory[inputPos] = targetRatio;
 
     const int readPos = (outputPos - frameSize) & outputMask;
+    const float lowGain = makeUpGain (lowWeight[readPos]);
+    const float highGain = makeUpGain (highWeight[readPos]);
     for (int ch = 0; ch < channelCount; ++ch)
     {
         inputRing[ch][inputPos] = sanitise (in[ch]);
-        out[ch] = outputRing[ch][readPos];
+        out[ch] = outputRing[ch][readPos] * lowGain + highOutputRing[ch][readPos] * highGain;
     }
 
     inputPos = (inputPos + 1) & inputMask;
@@ -326,8 +359,12 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
         analyse();
     }
 
-    if (++synthesisCounter >= synthesisHop)
+    // A jump takes effect at once: this frame synthesises (ending with the new
+    // geometry), landing synthesisCounter samples after the last synthesis.
+    if (++synthesisCounter >= synthesisHop || ratioJumped)
     {
+        if (synthesisCounter < synthesisHop)
+            overlapLength = synthesisLength - synthesisCounter;
         synthesisCounter = 0;
         synthesiseFrame();
     }

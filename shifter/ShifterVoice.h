@@ -68,7 +68,8 @@ public:
     int overlapLength = 0; // L - synthesisHop: the leading part that is added, not stored
 
     float* inputRing[maxChannels] {}; // N floats: the last N input samples
-    float* outputRing[maxChannels] {}; // 2N floats: overlap-added output
+    float* outputRing[maxChannels] {}; // 2N floats: overlap-added output, low band
+    float* highOutputRing[maxChannels] {}; // 2N floats: overlap-added output, high band
     float* lowSpectrum[maxChannels] {}; // N + 1 floats: frame/spectrum, then low band; [N] stays 0
     float* highSpectrum[maxChannels] {}; // N + 1 floats: high band; [N] stays 0
     float* magnitude[maxChannels] {}; // N/2: magnitude per bin at the last analysis
@@ -94,8 +95,11 @@ public:
     // its analysed phase. restartedNow: a transient (or a silent bin) at the newest
     // analysis; restartPending: at any analysis since the last synthesis, so a
     // restart is not lost when several analyses fall between two syntheses.
+    // restartFromJump: every bin restarted after a ratio jump (see below); until
+    // the next analysis it advances at its bin's centre frequency.
     static constexpr std::uint8_t restartedNow = 1;
     static constexpr std::uint8_t restartPending = 2;
+    static constexpr std::uint8_t restartFromJump = 4;
     std::uint8_t* binRestart = nullptr;
 
     // Per bin, rebuilt at every synthesis from the summed magnitudes: the local
@@ -118,6 +122,21 @@ public:
     float exactSynthesisHop = 0.0f;
     float hopRemainder = 0.0f;
 
+    // A ratio step bigger than a glide: the frames read the input with the new
+    // ratio throughout (ratioHistory refilled), and where the analysis framing
+    // depends on the ratio (below 1) every peak restarts from the first analysis
+    // framed with the new geometry, since advances measured across the two
+    // framings mean nothing.
+    bool ratioJumped = false;
+    bool restartAllBins = false;
+
+    // 2N each, shared by the channels: the window weight each band's output ring
+    // has received at every position (analysis window times synthesis window,
+    // summed like the samples). Steady overlap-add gives about 4; where a change
+    // of frame length leaves less, the read-out is scaled up to make up for it.
+    float* lowWeight = nullptr;
+    float* highWeight = nullptr;
+
 private:
     void allocateBuffers(); // [message]
     void freeBuffers(); // [message]
@@ -137,6 +156,7 @@ private:
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
     void overlapAdd (int channel); // [audio]
+    void accumulateWeights(); // [audio]
     void updateGeometry(); // [audio]
     void advanceSynthesisHop(); // [audio]
     void clearOutput (int from, int to); // [audio]

@@ -56,9 +56,23 @@ void ShifterVoice::synthesiseFrame()
 
     for (int ch = 0; ch < channelCount; ++ch)
         overlapAdd (ch);
+    accumulateWeights();
 
+    // How far ahead the frames written so far carry sound: a frame read at ratio
+    // r fills only its first N / r positions.
+    const bool jumped = ratioJumped;
+    const float coverage = std::min ((float) synthesisLength, (float) frameSize / std::max (currentRatio, 1.0f));
     updateGeometry();
     advanceSynthesisHop();
+
+    if (jumped && (float) synthesisHop >= coverage)
+    {
+        // After a jump down the old frames may reach only a few samples ahead of
+        // the new hop: synthesise again at the next frame, with the new geometry.
+        // That frame lands one sample on, so all but its last sample overlap.
+        synthesisCounter = synthesisHop;
+        overlapLength = synthesisLength - 1;
+    }
 }
 
 void ShifterVoice::findPeakRegions()
@@ -99,7 +113,7 @@ void ShifterVoice::findPeakRegions()
         if (binPeak[k] != k)
             phaseMode[k] = lockToPeak;
         else
-            phaseMode[k] = binRestart[k] != 0 ? restartPhase : advancePhase;
+            phaseMode[k] = (binRestart[k] & (restartedNow | restartPending)) != 0 ? restartPhase : advancePhase;
     }
     for (int k = std::max (bins, 0); k < groupedBins(); ++k)
         phaseMode[k] = restartPhase;
@@ -204,6 +218,28 @@ void ShifterVoice::lockBinsToPeaks (int ch)
     }
 }
 
+namespace
+{
+    // One output position of a synthesis frame: j < overlap adds to what earlier
+    // frames left, the rest is stored; a position whose frame read falls past the
+    // frame (g >= N) adds nothing, or stores 0.
+    inline void place (float* lowRing, float* highRing, int at, bool add, bool inFrame, float lowTerm, float highTerm) // [audio]
+    {
+        if (add)
+        {
+            if (inFrame)
+            {
+                lowRing[at] += lowTerm;
+                highRing[at] += highTerm;
+            }
+            return;
+        }
+
+        lowRing[at] = inFrame ? lowTerm : 0.0f;
+        highRing[at] = inFrame ? highTerm : 0.0f;
+    }
+}
+
 void ShifterVoice::overlapAdd (int ch)
 {
     // o: the next output-ring position to be read.
@@ -214,7 +250,8 @@ void ShifterVoice::overlapAdd (int ch)
     const float* high = highSpectrum[ch];
     const float* w1 = analysisWindow;
     const float* w2 = highBandWindow;
-    float* ring = outputRing[ch];
+    float* lowRing = outputRing[ch];
+    float* highRing = highOutputRing[ch];
     const int historyStart = inputPos - length;
 
     if (currentRatio < 1.0f)
@@ -223,21 +260,7 @@ void ShifterVoice::overlapAdd (int ch)
         for (int j = 0; j < length; ++j)
         {
             const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
-            const int at = (o + j) & outputMask;
-            if (g >= (float) n)
-            {
-                if (j >= overlapLength)
-                    ring[at] = 0.0f;
-                continue;
-            }
-
-            const float lowTerm = w1[j] * low[j];
-            const float highTerm = w2[j] * high[j];
-            if (j < overlapLength)
-                ring[at] += lowTerm;
-            else
-                ring[at] = lowTerm;
-            ring[at] += highTerm;
+            place (lowRing, highRing, (o + j) & outputMask, j < overlapLength, g < (float) n, w1[j] * low[j], w2[j] * high[j]);
         }
         return;
     }
@@ -252,8 +275,7 @@ void ShifterVoice::overlapAdd (int ch)
         const int at = (o + j) & outputMask;
         if (! (g < (float) n))
         {
-            if (j >= overlapLength)
-                ring[at] = 0.0f;
+            place (lowRing, highRing, at, j < overlapLength, false, 0.0f, 0.0f);
             continue;
         }
 
@@ -264,24 +286,56 @@ void ShifterVoice::overlapAdd (int ch)
         const int wi = std::min ((int) w, n - 1);
         const float lowTerm = (low[i] + (low[i + 1] - low[i]) * t) * w1[wi];
         const float highTerm = (high[i] + (high[i + 1] - high[i]) * t) * w2[wi];
-        if (j < overlapLength)
-            ring[at] += lowTerm;
-        else
-            ring[at] = lowTerm;
-        ring[at] += highTerm;
+        place (lowRing, highRing, at, j < overlapLength, true, lowTerm, highTerm);
+    }
+}
+
+void ShifterVoice::accumulateWeights()
+{
+    // The same placement as the samples, with the window product a steady partial
+    // carries at each position: the analysis window where the frame is read,
+    // times the synthesis window of each band.
+    const int o = (outputPos - frameSize) & outputMask;
+    const int n = frameSize;
+    const int length = synthesisLength;
+    const float* w1 = analysisWindow;
+    const float* w2 = highBandWindow;
+    const int historyStart = inputPos - length;
+    const bool resampled = ! (currentRatio < 1.0f);
+    const float step = (float) n / (float) length;
+    float w = 0.0f;
+
+    for (int j = 0; j < length; ++j, w += step)
+    {
+        const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
+        const bool inFrame = g < (float) n;
+        const int read = resampled ? (inFrame ? (int) g : 0) : j;
+        const int wi = resampled ? std::min ((int) w, n - 1) : j;
+        place (lowWeight, highWeight, (o + j) & outputMask, j < overlapLength, inFrame, w1[read] * w1[wi], w1[read] * w2[wi]);
     }
 }
 
 void ShifterVoice::clearOutput (int from, int to)
 {
     const int o = (outputPos - frameSize) & outputMask;
-    for (int ch = 0; ch < channelCount; ++ch)
-        for (int j = from; j < to; ++j)
-            outputRing[ch][(o + j) & outputMask] = 0.0f;
+    for (int j = from; j < to; ++j)
+    {
+        const int at = (o + j) & outputMask;
+        for (int ch = 0; ch < channelCount; ++ch)
+            outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
+        lowWeight[at] = highWeight[at] = 0.0f;
+    }
 }
 
 void ShifterVoice::updateGeometry()
 {
+    if (ratioJumped)
+    {
+        ratioJumped = false;
+        restartAllBins = currentRatio < 1.0f || targetRatio < 1.0f;
+        std::fill (ratioHistory, ratioHistory + frameSize, targetRatio);
+    }
+
     if (currentRatio == targetRatio)
         return;
 
