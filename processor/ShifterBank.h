@@ -35,10 +35,10 @@ public:
     ShifterBank& operator= (const ShifterBank&) = delete;
 
     // Picks N from sampleRate, resizes and clears the delay lines, rebuilds the voices.
-    void prepare(); // [host thread]
+    void prepare(); // [any thread, never during a block]
 
     // Clears every voice's signal state.
-    void reset(); // [host thread]
+    void reset(); // [any thread, never during a block]
 
     // Deletes the voices; the delay lines free their rings with the bank.
     void release(); // [message]

@@ -32,7 +32,7 @@ public:
     //==============================================================================
     // Processing
 
-    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override; // [host thread]
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override; // [any thread, never during a block]
     void releaseResources() override {}
 
     using AudioProcessor::processBlock;
@@ -66,8 +66,8 @@ public:
     //==============================================================================
     // State
 
-    void getStateInformation (juce::MemoryBlock& destData) override; // [host thread]
-    void setStateInformation (const void* data, int sizeInBytes) override; // [host thread]
+    void getStateInformation (juce::MemoryBlock& destData) override; // [any thread]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [any thread]
 
     //==============================================================================
     // Parameters
@@ -84,7 +84,7 @@ public:
 
     // Reloads wheels, ranges, coefficients and the MIDI mode, and puts both
     // wheels at rest on their goals; preparation and state load.
-    void updateAllFromParameters(); // [host thread]
+    void updateAllFromParameters(); // [any thread]
 
     //==============================================================================
     // MIDI, in event order at the start of a block

@@ -36,9 +36,9 @@ struct Wheel
     //==============================================================================
     // Coefficients from the physics parameters (raw values 0..1), scaled by rateFactor
 
-    void setInertia (double parameterValue);
-    void setGravity (double parameterValue);
-    void setSmooth (double parameterValue);
+    void setInertia (double parameterValue); // [any thread]
+    void setGravity (double parameterValue); // [any thread]
+    void setSmooth (double parameterValue); // [any thread]
 
     //==============================================================================
     double target = -99999.0;  // the setting, 0..1 (the wheel parameter); no setting yet
