@@ -1,6 +1,10 @@
 #include "processor/ProcessorHarness.h"
+#include "support/AudioCompare.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -241,4 +245,49 @@ TEST (TarvendaleAudioProcessorMidi, OtherMessagesAndSizesAreIgnored)
     EXPECT_FALSE (p.keyboardDirty);
     EXPECT_EQ (p.midiActivity.load(), 0.0f);
     EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), 0.5f);
+}
+
+TEST (TarvendaleAudioProcessorMidi, NotesShiftTheInputByTheirIntervalFromMiddleC)
+{
+    // Through the whole chain: MIDI, wheel physics, bank ratios and voices.
+    constexpr double rate = 44100.0;
+    constexpr double inputHz = 440.0;
+    constexpr double pitchCents = 1.0;       // the voices deliver the requested ratio within a cent
+    constexpr double chordLevelDb = 20.0;    // each chord note stands well above the input's own pitch
+
+    struct Case { const char* what; bool multi; std::vector<int> notes; };
+    const Case cases[] = {
+        { "single, note 72", false, { 72 } },
+        { "single, note 53", false, { 53 } },
+        { "multi, chord 64 67 72", true, { 64, 67, 72 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h (rate);
+        h.setNormalised (ParameterIds::midiOptions, c.multi ? 0.0f : 1.0f);
+        h.processor.prepareToPlay (rate, ProcessorHarness::blockSize);
+        for (int note : c.notes)
+            h.sendMidi ({ MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+
+        const int seconds = 2;
+        const auto out = h.process (signals::sine (seconds * (int) rate, inputHz, rate, 0.3f));
+        const int window = 16384;
+        const int start = (int) out.size() - window;
+
+        for (int note : c.notes)
+        {
+            SCOPED_TRACE (note);
+            const double expectedHz = inputHz * std::exp ((note - 60) * (double) ShifterBank::semitoneFactor);
+            const double measured = audio::dominantFrequency (out, start, window, expectedHz, rate, 50.0);
+            EXPECT_NEAR (audio::cents (measured, expectedHz), 0.0, pitchCents);
+            if (c.multi)
+            {
+                EXPECT_GT (audio::toDb (audio::toneLevel (out, start, window, expectedHz, rate)
+                                        / audio::toneLevel (out, start, window, inputHz, rate)),
+                           chordLevelDb);
+            }
+        }
+    }
 }
