@@ -126,11 +126,13 @@ TEST (TarvendaleAudioProcessorState, RestoreReloadsWheelsAndModeAtTheirGoals)
     const auto block = wrap (juce::String (defaultsText)
                                  .replace ("midiOptions=\"1\"", "midiOptions=\"0\"")
                                  .replace ("mainRange=\"0.6\"", "mainRange=\"0.2\"")
-                                 .replace ("mainWheelPar=\"0.5\"", "mainWheelPar=\"0.75\""));
+                                 .replace ("mainWheelPar=\"0.5\"", "mainWheelPar=\"0.75\"")
+                                 .replace ("toggleSize=\"0\"", "toggleSize=\"1\""));
     h.processor.setStateInformation (block.getData(), (int) block.getSize());
 
     auto& wheel = h.processor.mainWheel;
     EXPECT_FALSE (h.processor.midiSingle);
+    EXPECT_EQ (h.processor.sizeFactor, 1.0f) << "the size listener ran during the restore";
     EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), 0.75f) << "the stored wheel wins over the range rescale";
     EXPECT_EQ (wheel.rangeSemitones, 4.0);
     EXPECT_FLOAT_EQ ((float) wheel.target, 0.75f);
