@@ -136,4 +136,5 @@ TEST (TarvendaleAudioProcessorRealtime, PitchBendAllocatesNothingAndLocksOnlyInJ
     const auto perBend = locks.locks();
     EXPECT_GT (perBend, 0u);
     EXPECT_LE (perBend, 6u) << "begin, value and end notifications";
+    RecordProperty ("locksPerPitchBend", (int) perBend);
 }
