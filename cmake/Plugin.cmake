@@ -46,3 +46,18 @@ target_include_directories (Tarvendale_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/proces
 
 # The VST2 file is Tarvendale.so, not libTarvendale.so.
 set_target_properties (Tarvendale_VST PROPERTIES PREFIX "")
+
+# The pictures, key shapes and typefaces, linked whole: every resource is part of
+# each plug-in file, whether or not the code on the linker's path refers to it yet.
+target_link_libraries (Tarvendale PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tarvendale_resources>")
+
+# The typefaces' licences ship with each plug-in file: inside the VST3 bundle's
+# Resources folder, and beside the VST2 file.
+get_target_property (licenceFiles tarvendale_resources TARVENDALE_LICENCE_FILES)
+add_custom_command (TARGET Tarvendale_VST3 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:Tarvendale_VST3>/../Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${licenceFiles} "$<TARGET_FILE_DIR:Tarvendale_VST3>/../Resources"
+    VERBATIM)
+add_custom_command (TARGET Tarvendale_VST POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${licenceFiles} "$<TARGET_FILE_DIR:Tarvendale_VST>"
+    VERBATIM)
