@@ -281,7 +281,9 @@ void ShifterVoice::reset()
     }
 
     analysisCounter = synthesisCounter = 0;
-    ratioJumped = restartAllBins = false;
+    ratioJumped = restartAllBins = jumpedSinceSynthesis = synthesiseNext = false;
+    wideHighBandFrames = 0;
+    framesSinceJump = frameSize;
 }
 
 //==============================================================================
@@ -289,9 +291,11 @@ void ShifterVoice::reset()
 
 namespace
 {
-    // Consecutive target ratios further apart than this fraction count as a jump,
-    // not a glide: the wheel physics moves the ratio far less per sample.
-    constexpr float jumpFraction = 1e-3f;
+    // Consecutive target ratios further apart than this count as a jump (a note
+    // of Multi mode, a range change, a typed value), not a glide: 1.7 cents per
+    // sample, 80 semitones a second at 48 kHz. Faster glides are bridged as a
+    // series of jumps, at most one per N/8 frames.
+    constexpr float jumpRatio = 1.001f;
 
     // Input samples beyond this are clamped and non-finite ones read as silence:
     // the sums of N such samples, squared, stay far inside float range, so no
@@ -300,15 +304,19 @@ namespace
 
     // Read-out scale for a position that received window weight w. Steady
     // overlap-add gives about 4 (sum of W1^2 at a hop of N/8), within a few
-    // percent; below 90 % of that the samples are scaled up to 90 %, at most
-    // 128x (42 dB: a new N-sample frame 1/16 of the way in, where a frame 16
-    // times shorter has ended), so a frame-length change leaves no deep dip.
-    constexpr float fullWeight = 0.9f * 4.0f;
-    constexpr float maxMakeUp = 128.0f;
+    // percent; outside 90 .. 110 % of that the samples are scaled to the nearer
+    // bound, up by at most 1024x (60 dB: the first samples of a new N-sample
+    // frame, where the output of frames 40 times shorter has ended), so a
+    // frame-length change leaves neither a hole nor a bump.
+    constexpr float lowWeightBound = 0.9f * 4.0f;
+    constexpr float highWeightBound = 1.1f * 4.0f;
+    constexpr float maxMakeUp = 1024.0f;
 
     inline float makeUpGain (float w) // [audio]
     {
-        return w >= fullWeight ? 1.0f : fullWeight / std::max (w, fullWeight / maxMakeUp);
+        if (w > highWeightBound)
+            return highWeightBound / w;
+        return w >= lowWeightBound ? 1.0f : lowWeightBound / std::max (w, lowWeightBound / maxMakeUp);
     }
 
     inline float sanitise (float x) // [audio]
@@ -336,9 +344,15 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
     // The per-channel state exists for two channels only.
     channelCount = std::clamp (numChannels, 0, maxChannels);
 
+    // At most one jump per N/8 frames is bridged; steps closer together glide.
     const float previousRatio = ratioHistory[(inputPos - 1) & inputMask];
-    if (std::abs (targetRatio - previousRatio) > jumpFraction * previousRatio)
+    const bool bigStep = targetRatio > previousRatio * jumpRatio || targetRatio * jumpRatio < previousRatio;
+    framesSinceJump = std::min (framesSinceJump + 1, frameSize);
+    if (bigStep && framesSinceJump >= frameSize / 8)
+    {
         ratioJumped = true;
+        framesSinceJump = 0;
+    }
     ratioHistory[inputPos] = targetRatio;
 
     const int readPos = (outputPos - frameSize) & outputMask;
@@ -353,18 +367,22 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
     inputPos = (inputPos + 1) & inputMask;
     outputPos = (outputPos + 1) & outputMask;
 
+    if (ratioJumped)
+        applyRatioJump();
+
     if (++analysisCounter >= analysisHop)
     {
         analysisCounter = 0;
         analyse();
     }
 
-    // A jump takes effect at once: this frame synthesises (ending with the new
-    // geometry), landing synthesisCounter samples after the last synthesis.
-    if (++synthesisCounter >= synthesisHop || ratioJumped)
+    if (++synthesisCounter >= synthesisHop || synthesiseNext)
     {
-        if (synthesisCounter < synthesisHop)
-            overlapLength = synthesisLength - synthesisCounter;
+        // After a jump the frame lands however many samples after the last one
+        // have passed, and overlaps it by the rest.
+        if (jumpedSinceSynthesis)
+            overlapLength = std::max (synthesisLength - synthesisCounter, 0);
+        jumpedSinceSynthesis = synthesiseNext = false;
         synthesisCounter = 0;
         synthesiseFrame();
     }

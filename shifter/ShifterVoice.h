@@ -129,6 +129,13 @@ public:
     // framings mean nothing.
     bool ratioJumped = false;
     bool restartAllBins = false;
+    bool jumpedSinceSynthesis = false; // the next synthesis overlaps by what elapsed
+    bool synthesiseNext = false; // old frames end before the new hop: synthesise now
+    // Frames left that put their high band under W1: after a jump to longer
+    // frames, W2 (a centred arch) would leave the high band empty until the new
+    // frames' middles arrive.
+    int wideHighBandFrames = 0;
+    int framesSinceJump = 0; // frames since a jump was last bridged, up to N
 
     // 2N each, shared by the channels: the window weight each band's output ring
     // has received at every position (analysis window times synthesis window,
@@ -157,9 +164,11 @@ private:
     void lockBinsToPeaks (int channel); // [audio]
     void overlapAdd (int channel); // [audio]
     void accumulateWeights(); // [audio]
-    void updateGeometry(); // [audio]
+    void applyRatioJump(); // [audio]
+    void settleOldOutput(); // [audio]
+    void updateGeometry (int framesSinceSynthesis); // [audio]
     void advanceSynthesisHop(); // [audio]
-    void clearOutput (int from, int to); // [audio]
+    void clearOutput (int start, int from, int to); // [audio]
 
     int groupedBins() const; // [audio]
 };

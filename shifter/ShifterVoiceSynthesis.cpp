@@ -16,6 +16,9 @@ namespace
     // Shortest synthesis frame and analysis length; binds for ratios above N/250
     // and below 250/N, where hops and lengths stop following the ratio.
     constexpr int lengthFloor = 250;
+    // Frames that overlap any output position in steady state (hop = length / 8).
+    constexpr int overlapFrames = 8;
+    constexpr float piFloat = 3.1415927f;
 
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
     {
@@ -57,21 +60,76 @@ void ShifterVoice::synthesiseFrame()
     for (int ch = 0; ch < channelCount; ++ch)
         overlapAdd (ch);
     accumulateWeights();
+    if (wideHighBandFrames > 0)
+        --wideHighBandFrames;
 
-    // How far ahead the frames written so far carry sound: a frame read at ratio
-    // r fills only its first N / r positions.
-    const bool jumped = ratioJumped;
-    const float coverage = std::min ((float) synthesisLength, (float) frameSize / std::max (currentRatio, 1.0f));
-    updateGeometry();
+    updateGeometry (0);
     advanceSynthesisHop();
+}
 
-    if (jumped && (float) synthesisHop >= coverage)
+void ShifterVoice::applyRatioJump()
+{
+    // A jump takes effect at once, not at the next synthesis: the analyses in
+    // between would frame the input for the old geometry with the new ratio.
+    // The output already overlap-added is settled into a fade-out, and the new
+    // geometry's frames start at the next frame, each band under W1 until they
+    // overlap fully: the two cross-fade instead of leaving a hole between them.
+    updateGeometry (synthesisCounter + 1);
+    advanceSynthesisHop();
+    settleOldOutput();
+    jumpedSinceSynthesis = true;
+    synthesiseNext = true;
+    wideHighBandFrames = overlapFrames;
+
+    // Below ratio 1 the framing depends on the ratio: the next frame analyses
+    // too, and the new frames start from that analysis (updateGeometry asked
+    // for every bin to restart).
+    if (restartAllBins)
+        analysisCounter = analysisHop;
+}
+
+void ShifterVoice::settleOldOutput()
+{
+    // Ahead of the read position the rings hold the old frames' sum, complete
+    // where their window weight is full and tapering where later frames are
+    // missing. Divided by its weight, it is the old output at full level; it is
+    // kept up to where either band's weight falls below a quarter of full, under
+    // a raised-cosine fade to 0 there, and recorded with the faded weight.
+    constexpr float keptWeight = 1.0f;
+    constexpr float steadyWeight = 4.0f;
+    const int o = (outputPos - frameSize) & outputMask;
+    const int reach = frameSize + 1; // a new frame ends at most N + 1 positions on
+
+    int end = 0;
+    while (end < reach)
     {
-        // After a jump down the old frames may reach only a few samples ahead of
-        // the new hop: synthesise again at the next frame, with the new geometry.
-        // That frame lands one sample on, so all but its last sample overlap.
-        synthesisCounter = synthesisHop;
-        overlapLength = synthesisLength - 1;
+        const int at = (o + end) & outputMask;
+        if (lowWeight[at] < keptWeight || highWeight[at] < keptWeight)
+            break;
+        ++end;
+    }
+
+    const float fadeStep = end > 0 ? piFloat / (float) end : 0.0f;
+    for (int x = 0; x < reach; ++x)
+    {
+        const int at = (o + x) & outputMask;
+        if (x >= end)
+        {
+            for (int ch = 0; ch < maxChannels; ++ch)
+                outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
+            lowWeight[at] = highWeight[at] = 0.0f;
+            continue;
+        }
+
+        const float faded = steadyWeight * (0.5f + 0.5f * std::cos (fadeStep * (float) x));
+        const float lowScale = faded / lowWeight[at];
+        const float highScale = faded / highWeight[at];
+        for (int ch = 0; ch < maxChannels; ++ch)
+        {
+            outputRing[ch][at] *= lowScale;
+            highOutputRing[ch][at] *= highScale;
+        }
+        lowWeight[at] = highWeight[at] = faded;
     }
 }
 
@@ -249,7 +307,7 @@ void ShifterVoice::overlapAdd (int ch)
     const float* low = lowSpectrum[ch];
     const float* high = highSpectrum[ch];
     const float* w1 = analysisWindow;
-    const float* w2 = highBandWindow;
+    const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
     float* lowRing = outputRing[ch];
     float* highRing = highOutputRing[ch];
     const int historyStart = inputPos - length;
@@ -299,7 +357,7 @@ void ShifterVoice::accumulateWeights()
     const int n = frameSize;
     const int length = synthesisLength;
     const float* w1 = analysisWindow;
-    const float* w2 = highBandWindow;
+    const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
     const int historyStart = inputPos - length;
     const bool resampled = ! (currentRatio < 1.0f);
     const float step = (float) n / (float) length;
@@ -315,9 +373,9 @@ void ShifterVoice::accumulateWeights()
     }
 }
 
-void ShifterVoice::clearOutput (int from, int to)
+void ShifterVoice::clearOutput (int start, int from, int to)
 {
-    const int o = (outputPos - frameSize) & outputMask;
+    const int o = start;
     for (int j = from; j < to; ++j)
     {
         const int at = (o + j) & outputMask;
@@ -327,8 +385,12 @@ void ShifterVoice::clearOutput (int from, int to)
     }
 }
 
-void ShifterVoice::updateGeometry()
+void ShifterVoice::updateGeometry (int framesSinceSynthesis)
 {
+    // The last synthesis frame's first output position: the clearing below is
+    // measured from it.
+    const int lastFrame = (outputPos - frameSize - framesSinceSynthesis) & outputMask;
+
     if (ratioJumped)
     {
         ratioJumped = false;
@@ -358,7 +420,7 @@ void ShifterVoice::updateGeometry()
         // analysisHop / hop equal r; at the floor, the plain hop.
         exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
                                                      : (float) synthesisHop;
-        clearOutput (oldLength, n);
+        clearOutput (lastFrame, oldLength, n);
         return;
     }
 
@@ -374,9 +436,9 @@ void ShifterVoice::updateGeometry()
                                                  : (float) synthesisHop;
 
     if (synthesisLength > oldLength)
-        clearOutput (oldLength, synthesisLength);
+        clearOutput (lastFrame, oldLength, synthesisLength);
     else
-        clearOutput (synthesisLength, oldLength);
+        clearOutput (lastFrame, synthesisLength, oldLength);
 }
 
 void ShifterVoice::advanceSynthesisHop()
