@@ -185,3 +185,55 @@ TEST (ShifterVoice, FormantShiftKeepsTheUpperBandLevel)
     }
     EXPECT_NEAR (sumDb / count, 0.0, allowedDb);
 }
+
+TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
+{
+    // A steady 400 Hz tone; the ratio jumps once. The output level, in windows
+    // of two periods of the lower output tone (at least 5 ms), never falls more
+    // than 6 dB below the lower of the two steady levels, and never holds even
+    // two exact zeros in a row. The old and new outputs cross-fade, so their
+    // powers add: a cross-fade alone costs about 3 dB.
+    constexpr double allowedDipDb = 6.0;
+    constexpr double toneHz = 400.0;
+    constexpr int longestZeroRun = 1;
+    struct Case
+    {
+        int frameSize;
+        float from, to;
+    };
+    std::vector<Case> cases = { { 2048, 10.0f, 1.0f }, { 8192, 16.0f, 1.0f }, { 2048, 4.0f, 1.0f }, { 4096, 16.0f, 0.25f }, { 8192, 0.5f, 16.0f }, { 8192, 2.0f, 0.71f } };
+    const float ratios[] = { 16.0f, 10.0f, 4.0f, 2.0f, 1.41f, 1.0f, 0.71f, 0.5f, 0.25f, 0.1f };
+    for (float from : ratios)
+        for (float to : ratios)
+            if (from != to)
+                cases.push_back ({ 2048, from, to });
+    for (int n : { 4096, 8192 })
+        for (float from : { 16.0f, 2.0f, 1.0f, 0.71f, 0.1f })
+            for (float to : { 10.0f, 1.41f, 1.0f, 0.5f, 0.25f })
+                if (from != to)
+                    cases.push_back ({ n, from, to });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.frameSize << ", ratio " << c.from << " -> " << c.to);
+        const int jumpAt = samples (0.6) + 777;
+        const auto tone = signals::sine (jumpAt + samples (0.5) + 3 * c.frameSize, toneHz, sampleRate, amplitude);
+        ShifterVoice v (c.frameSize, (float) sampleRate);
+        const auto out = voice::runWith (v, tone, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
+
+        const int steady = samples (0.2);
+        const double lower = std::min (audio::rms (out, jumpAt - steady, steady), audio::rms (out, (int) out.size() - steady, steady));
+        const int window = std::max (samples (0.005), (int) (2.0 * sampleRate / (toneHz * std::min (c.from, c.to))));
+        double deepest = 0.0;
+        int run = 0, longest = 0;
+        for (int i = jumpAt - window; i < jumpAt + 3 * c.frameSize; ++i)
+        {
+            run = out[(size_t) i] == 0.0f ? run + 1 : 0;
+            longest = std::max (longest, run);
+            if (i % 16 == 0)
+                deepest = std::min (deepest, audio::toDb (audio::rms (out, i, window) / lower));
+        }
+        EXPECT_GT (deepest, -allowedDipDb);
+        EXPECT_LE (longest, longestZeroRun);
+    }
+}
