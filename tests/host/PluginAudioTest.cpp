@@ -28,8 +28,8 @@ namespace
     // tone is missing.
     constexpr double minimumVoiceLevel = 0.5 * inputAmplitude;
 
-    // Other voices' partials leak a little into the window; anything louder
-    // than this at the input pitch means the dry signal got through.
+    // With the mixer at 1 and a wheel off centre no dry signal is heard: the
+    // shifted tones leak far less than this into the input's pitch.
     constexpr double maximumDryLevel = 0.02 * inputAmplitude;
 
     // Silence here is exact: no voice runs and the dry weight is zero.
