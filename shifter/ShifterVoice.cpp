@@ -120,6 +120,7 @@ void ShifterVoice::allocateBuffers()
     highBandWindow = allocArray<float> (n);
     magnitudeSum = allocArray<float> (halfSize);
     workBuffer = allocArray<float> (halfSize);
+    secondEnvelope = allocArray<float> (halfSize);
     binAge = allocArray<std::uint8_t> (halfSize);
     ratioHistory = allocArray<float> (n);
     transientThreshold = allocArray<float> (halfSize);
@@ -152,6 +153,7 @@ void ShifterVoice::freeBuffers()
     freeBuffer (&highBandWindow);
     freeBuffer (&magnitudeSum);
     freeBuffer (&workBuffer);
+    freeBuffer (&secondEnvelope);
     freeBuffer (&binAge);
     freeBuffer (&ratioHistory);
     freeBuffer (&transientThreshold);
@@ -262,8 +264,10 @@ void ShifterVoice::reset()
     std::fill (phaseMode, phaseMode + halfSize, (std::uint8_t) advancePhase);
     for (int k = 0; k < halfSize; ++k)
         binPeak[k] = k;
+    peaksStale = true;
     std::fill (magnitudeSum, magnitudeSum + halfSize, 0.0f);
     std::fill (workBuffer, workBuffer + halfSize, 0.0f);
+    std::fill (secondEnvelope, secondEnvelope + halfSize, 0.0f);
     std::fill (lowWeight, lowWeight + doubleSize, 0.0f);
     std::fill (highWeight, highWeight + doubleSize, 0.0f);
 

@@ -83,6 +83,7 @@ public:
     float* highBandWindow = nullptr; // N: W2, the high band's synthesis window
     float* magnitudeSum = nullptr; // N/2: magnitudes of all channels at the last analysis
     float* workBuffer = nullptr; // N/2: magnitude sums, then growth ratios, then envelope
+    float* secondEnvelope = nullptr; // N/2: channel 1's envelope, smoothed alongside channel 0's
     std::uint8_t* binAge = nullptr; // N/2: analyses since the last transient, wraps 255 -> 0
     float* ratioHistory = nullptr; // N: targetRatio recorded per input sample
     float* transientThreshold = nullptr; // N/2: growth above which a bin is a transient
@@ -115,6 +116,7 @@ public:
     };
     std::int32_t* binPeak = nullptr;
     std::uint8_t* phaseMode = nullptr;
+    bool peaksStale = true; // an analysis or a new activeBins since binPeak was built
 
     // The synthesis hop that makes analysisHop / hop equal the ratio exactly, and
     // the fraction carried from one synthesis to the next, so the realised pitch
@@ -162,8 +164,7 @@ private:
     void findPeakRegions(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
-    void overlapAdd (int channel); // [audio]
-    void accumulateWeights(); // [audio]
+    void overlapAddFrame(); // [audio]
     void applyRatioJump(); // [audio]
     void settleOldOutput(); // [audio]
     void updateGeometry (int framesSinceSynthesis); // [audio]

@@ -92,6 +92,7 @@ void ShifterVoice::analyse()
     const int bins = groupedBins();
     measureMagnitudes (formantsOn ? halfSize : bins);
     measureGrowth (bins);
+    peaksStale = true;
     updateAges();
 
     for (int ch = 0; ch < channelCount; ++ch)
@@ -265,33 +266,54 @@ void ShifterVoice::analysePhases (int ch)
     }
 }
 
+namespace
+{
+    // One smoothing pass over the envelopes of `count` channels at once (their
+    // recurrences are independent, so the processor overlaps them). Each step is
+    // v = ((e + eps) + (y - e) a) - eps, y carrying the unfloored v; a forward
+    // pass stores v floored at 0.01.
+    template <int count>
+    void smoothEnvelopes (float* const* env, const float* a, int bins, bool forward) // [audio]
+    {
+        float y[count] = {};
+        for (int step = 0; step < bins; ++step)
+        {
+            const int k = forward ? step : bins - 1 - step;
+            for (int ch = 0; ch < count; ++ch)
+            {
+                const float e = env[ch][k];
+                const float v = ((e + epsilon) + (y[ch] - e) * a[k]) - epsilon;
+                env[ch][k] = forward ? std::max (v, envelopeFloor) : v;
+                y[ch] = v;
+            }
+        }
+    }
+}
+
 void ShifterVoice::shiftFormants()
 {
     const int bins = halfSize;
-    const float* a = smoothingCoefficient;
-    float* env = workBuffer;
     const float edge = (float) (bins - 1);
+    float* envelopes[maxChannels] = { workBuffer, secondEnvelope };
+
+    // Envelope: each channel's magnitudes smoothed along the frequency axis by
+    // four one-pole passes, backward and forward twice.
+    for (int ch = 0; ch < channelCount; ++ch)
+        std::copy (magnitude[ch], magnitude[ch] + bins, envelopes[ch]);
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        const bool forward = (pass & 1) != 0;
+        if (channelCount == maxChannels)
+            smoothEnvelopes<maxChannels> (envelopes, smoothingCoefficient, bins, forward);
+        else if (channelCount == 1)
+            smoothEnvelopes<1> (envelopes, smoothingCoefficient, bins, forward);
+    }
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
         const float* mag = magnitude[ch];
+        const float* env = envelopes[ch];
         float* shaped = shapedMagnitude[ch];
-        std::copy (mag, mag + bins, env);
-
-        // Four one-pole passes along the frequency axis, backward and forward
-        // twice: v = (1 - a) x + a y, with eps added and removed as written.
-        for (int pass = 0; pass < 4; ++pass)
-        {
-            const bool forward = (pass & 1) != 0;
-            float y = 0.0f;
-            for (int step = 0; step < bins; ++step)
-            {
-                const int k = forward ? step : bins - 1 - step;
-                const float v = ((env[k] + epsilon) + (y - env[k]) * a[k]) - epsilon;
-                env[k] = forward ? std::max (v, envelopeFloor) : v;
-                y = v;
-            }
-        }
 
         // Fine structure: magnitude over envelope, 32 bins per step.
         for (int k = 0; k < bins; k += divisionBins)

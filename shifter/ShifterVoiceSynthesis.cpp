@@ -35,13 +35,6 @@ namespace
         wide = _mm_unpacklo_epi16 (wide, zero);
         return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
     }
-
-    // 1 / (sqrt (x^2 + 1e-10 + y^2) + 1e-10): brings a phasor back to length 1
-    // with an exact root and division; a phasor of length 0 stays 0.
-    inline float unitScale (float x, float y) // [audio]
-    {
-        return 1.0f / (std::sqrt ((x * x + epsilon) + y * y) + epsilon);
-    }
 }
 
 //==============================================================================
@@ -57,9 +50,7 @@ void ShifterVoice::synthesiseFrame()
     for (int k = 0; k < halfSize; ++k)
         binRestart[k] = (std::uint8_t) (binRestart[k] & restartedNow);
 
-    for (int ch = 0; ch < channelCount; ++ch)
-        overlapAdd (ch);
-    accumulateWeights();
+    overlapAddFrame();
     if (wideHighBandFrames > 0)
         --wideHighBandFrames;
 
@@ -137,44 +128,68 @@ void ShifterVoice::findPeakRegions()
 {
     // Peaks of the summed magnitudes (the first bin of a plateau counts); the
     // bins between two peaks are split at the lowest one. Shared by the channels,
-    // so identical channels stay identical.
-    const float* m = magnitudeSum;
+    // so identical channels stay identical. Rebuilt only after an analysis or a
+    // change of activeBins, as nothing else moves them.
     const int bins = activeBins;
-    int lastPeak = -1, lowest = 0;
-    for (int k = 0; k < bins; ++k)
+    if (peaksStale)
     {
-        if (k == lastPeak + 1 || m[k] < m[lowest])
-            lowest = k;
-
-        const bool rising = k == 0 || m[k] > m[k - 1];
-        const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
-        if (! (rising && notFalling))
-            continue;
-
-        if (lastPeak < 0)
-            std::fill (binPeak, binPeak + k + 1, k);
-        else
+        peaksStale = false;
+        const float* m = magnitudeSum;
+        int lastPeak = -1, lowest = 0;
+        for (int k = 0; k < bins; ++k)
         {
-            std::fill (binPeak + lastPeak + 1, binPeak + lowest + 1, lastPeak);
-            std::fill (binPeak + lowest + 1, binPeak + k + 1, k);
+            if (k == lastPeak + 1 || m[k] < m[lowest])
+                lowest = k;
+
+            const bool rising = k == 0 || m[k] > m[k - 1];
+            const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
+            if (! (rising && notFalling))
+                continue;
+
+            if (lastPeak < 0)
+                std::fill (binPeak, binPeak + k + 1, k);
+            else
+            {
+                std::fill (binPeak + lastPeak + 1, binPeak + lowest + 1, lastPeak);
+                std::fill (binPeak + lowest + 1, binPeak + k + 1, k);
+            }
+            lastPeak = k;
         }
-        lastPeak = k;
+        if (lastPeak >= 0)
+            std::fill (binPeak + lastPeak + 1, binPeak + bins, lastPeak);
     }
-    if (lastPeak >= 0)
-        std::fill (binPeak + lastPeak + 1, binPeak + bins, lastPeak);
 
     // A peak runs on by its own measured advance, or restarts from its analysed
     // phase after a transient; every other bin keeps its analysed offset from its
-    // peak, so the partial stays one coherent shape at any ratio.
-    for (int k = 0; k < bins; ++k)
+    // peak, so the partial stays one coherent shape at any ratio. Four bins at a
+    // time; lanes past activeBins restart (they are silenced anyway).
+    const __m128i restartBits = _mm_set1_epi32 (restartedNow | restartPending);
+    const __m128i zero = _mm_setzero_si128();
+    const int grouped = groupedBins();
+    for (int k = 0; k < grouped; k += 4)
     {
-        if (binPeak[k] != k)
-            phaseMode[k] = lockToPeak;
-        else
-            phaseMode[k] = (binRestart[k] & (restartedNow | restartPending)) != 0 ? restartPhase : advancePhase;
+        std::int32_t packed;
+        std::memcpy (&packed, binRestart + k, sizeof (packed));
+        __m128i flags = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+        flags = _mm_unpacklo_epi16 (flags, zero);
+        const __m128i restarting = _mm_cmpgt_epi32 (_mm_and_si128 (flags, restartBits), zero);
+
+        const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3));
+        const __m128i peak = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (binPeak + k));
+        const __m128i isPeak = _mm_cmpeq_epi32 (peak, index);
+        const __m128i active = _mm_cmplt_epi32 (index, _mm_set1_epi32 (bins));
+
+        // lock where active and not a peak; restart where inactive, or a
+        // restarting peak; advance otherwise
+        const __m128i lock = _mm_andnot_si128 (isPeak, active);
+        const __m128i restart = _mm_or_si128 (_mm_andnot_si128 (active, _mm_set1_epi32 (-1)), _mm_and_si128 (isPeak, restarting));
+        __m128i mode = _mm_or_si128 (_mm_and_si128 (lock, _mm_set1_epi32 (lockToPeak)),
+                                     _mm_and_si128 (_mm_andnot_si128 (lock, restart), _mm_set1_epi32 (restartPhase)));
+        mode = _mm_packs_epi32 (mode, zero);
+        mode = _mm_packus_epi16 (mode, zero);
+        const std::int32_t modes = _mm_cvtsi128_si32 (mode);
+        std::memcpy (phaseMode + k, &modes, sizeof (modes));
     }
-    for (int k = std::max (bins, 0); k < groupedBins(); ++k)
-        phaseMode[k] = restartPhase;
 }
 
 void ShifterVoice::synthesise (int ch)
@@ -254,122 +269,126 @@ void ShifterVoice::synthesise (int ch)
 
 void ShifterVoice::lockBinsToPeaks (int ch)
 {
-    // The bin keeps its analysed offset from the peak: out_k = out_p * an_k * conj (an_p).
+    // The bin keeps its analysed offset from the peak: out_k = out_p * an_k * conj (an_p),
+    // four bins at a time with the peaks' values gathered. Peaks are never
+    // locked themselves, so every out_p read here is already final.
     const float* lastRe = lastPhasor[ch];
     const float* lastIm = lastPhasor[ch] + halfSize;
     float* outRe = outputPhasor[ch];
     float* outIm = outputPhasor[ch] + halfSize;
+    const __m128 eps = _mm_set1_ps (epsilon);
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 three = _mm_set1_ps (3.0f);
 
-    for (int k = 0; k < activeBins; ++k)
+    const int bins = groupedBins();
+    for (int k = 0; k < bins; k += 4)
     {
-        if (phaseMode[k] != lockToPeak)
+        const __m128 lock = laneEquals (phaseMode + k, lockToPeak);
+        if (_mm_movemask_ps (lock) == 0)
             continue;
 
-        const int p = binPeak[k];
-        const float turnRe = outRe[p] * lastRe[p] + outIm[p] * lastIm[p];
-        const float turnIm = outIm[p] * lastRe[p] - outRe[p] * lastIm[p];
-        const float qr = lastRe[k] * turnRe - lastIm[k] * turnIm;
-        const float qi = lastIm[k] * turnRe + lastRe[k] * turnIm;
-        const float scale = unitScale (qr, qi);
-        outRe[k] = qr * scale;
-        outIm[k] = qi * scale;
+        const int* p = binPeak + k;
+        const __m128 peakRe = _mm_setr_ps (outRe[p[0]], outRe[p[1]], outRe[p[2]], outRe[p[3]]);
+        const __m128 peakIm = _mm_setr_ps (outIm[p[0]], outIm[p[1]], outIm[p[2]], outIm[p[3]]);
+        const __m128 anPeakRe = _mm_setr_ps (lastRe[p[0]], lastRe[p[1]], lastRe[p[2]], lastRe[p[3]]);
+        const __m128 anPeakIm = _mm_setr_ps (lastIm[p[0]], lastIm[p[1]], lastIm[p[2]], lastIm[p[3]]);
+
+        const __m128 turnRe = _mm_add_ps (_mm_mul_ps (peakRe, anPeakRe), _mm_mul_ps (peakIm, anPeakIm));
+        const __m128 turnIm = _mm_sub_ps (_mm_mul_ps (peakIm, anPeakRe), _mm_mul_ps (peakRe, anPeakIm));
+        const __m128 ar = _mm_load_ps (lastRe + k);
+        const __m128 ai = _mm_load_ps (lastIm + k);
+        __m128 qr = _mm_sub_ps (_mm_mul_ps (ar, turnRe), _mm_mul_ps (ai, turnIm));
+        __m128 qi = _mm_add_ps (_mm_mul_ps (ai, turnRe), _mm_mul_ps (ar, turnIm));
+
+        // Both phasors are unit within the reciprocal estimate, so q is nearly
+        // unit: one Newton step on the reciprocal root brings it to length 1.
+        const __m128 s2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi));
+        const __m128 y = _mm_rsqrt_ps (s2);
+        const __m128 scale = _mm_mul_ps (_mm_mul_ps (half, y), _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (s2, y), y)));
+        qr = _mm_mul_ps (qr, scale);
+        qi = _mm_mul_ps (qi, scale);
+        _mm_store_ps (outRe + k, select (lock, qr, _mm_load_ps (outRe + k)));
+        _mm_store_ps (outIm + k, select (lock, qi, _mm_load_ps (outIm + k)));
     }
 }
 
-namespace
+void ShifterVoice::overlapAddFrame()
 {
-    // One output position of a synthesis frame: j < overlap adds to what earlier
-    // frames left, the rest is stored; a position whose frame read falls past the
-    // frame (g >= N) adds nothing, or stores 0.
-    inline void place (float* lowRing, float* highRing, int at, bool add, bool inFrame, float lowTerm, float highTerm) // [audio]
-    {
-        if (add)
-        {
-            if (inFrame)
-            {
-                lowRing[at] += lowTerm;
-                highRing[at] += highTerm;
-            }
-            return;
-        }
-
-        lowRing[at] = inFrame ? lowTerm : 0.0f;
-        highRing[at] = inFrame ? highTerm : 0.0f;
-    }
-}
-
-void ShifterVoice::overlapAdd (int ch)
-{
-    // o: the next output-ring position to be read.
+    // Every channel's low and high band frame goes into the output rings from
+    // o, the next position to be read: the first overlapLength positions are
+    // added to what earlier frames left, the rest are stored. Each band's weight
+    // ring takes the window product a steady partial carries there (analysis
+    // window where the frame is read, times the band's synthesis window), placed
+    // the same way. A position whose frame read falls past the frame (g >= N)
+    // adds nothing, or stores 0.
     const int o = (outputPos - frameSize) & outputMask;
     const int n = frameSize;
     const int length = synthesisLength;
-    const float* low = lowSpectrum[ch];
-    const float* high = highSpectrum[ch];
-    const float* w1 = analysisWindow;
-    const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
-    float* lowRing = outputRing[ch];
-    float* highRing = highOutputRing[ch];
-    const int historyStart = inputPos - length;
-
-    if (currentRatio < 1.0f)
-    {
-        // The frame goes out unresampled; g only decides whether j is in range.
-        for (int j = 0; j < length; ++j)
-        {
-            const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
-            place (lowRing, highRing, (o + j) & outputMask, j < overlapLength, g < (float) n, w1[j] * low[j], w2[j] * high[j]);
-        }
-        return;
-    }
-
-    // At ratio 1 and above the N-sample frame is read at each sample's ratio,
-    // compressed into L output samples, and both windows are stretched over L.
-    const float step = (float) n / (float) length;
-    float w = 0.0f;
-    for (int j = 0; j < length; ++j, w += step)
-    {
-        const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
-        const int at = (o + j) & outputMask;
-        if (! (g < (float) n))
-        {
-            place (lowRing, highRing, at, j < overlapLength, false, 0.0f, 0.0f);
-            continue;
-        }
-
-        const int i = (int) g;
-        const float t = g - (float) i;
-        // Accumulated in float, w can creep up to N on the last samples of a
-        // long frame; the window index stays inside the table.
-        const int wi = std::min ((int) w, n - 1);
-        const float lowTerm = (low[i] + (low[i + 1] - low[i]) * t) * w1[wi];
-        const float highTerm = (high[i] + (high[i + 1] - high[i]) * t) * w2[wi];
-        place (lowRing, highRing, at, j < overlapLength, true, lowTerm, highTerm);
-    }
-}
-
-void ShifterVoice::accumulateWeights()
-{
-    // The same placement as the samples, with the window product a steady partial
-    // carries at each position: the analysis window where the frame is read,
-    // times the synthesis window of each band.
-    const int o = (outputPos - frameSize) & outputMask;
-    const int n = frameSize;
-    const int length = synthesisLength;
+    const int overlap = std::clamp (overlapLength, 0, length);
     const float* w1 = analysisWindow;
     const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
     const int historyStart = inputPos - length;
+    const int channels = channelCount;
+
+    // Below ratio 1 the frame goes out unresampled (g only decides whether j is
+    // in range); at 1 and above it is read at each sample's ratio, compressed
+    // into L samples, with both windows stretched over L.
     const bool resampled = ! (currentRatio < 1.0f);
     const float step = (float) n / (float) length;
     float w = 0.0f;
 
     for (int j = 0; j < length; ++j, w += step)
     {
+        const bool add = j < overlap;
+        const int at = (o + j) & outputMask;
         const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
-        const bool inFrame = g < (float) n;
-        const int read = resampled ? (inFrame ? (int) g : 0) : j;
+        if (! (g < (float) n))
+        {
+            if (! add)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
+                lowWeight[at] = highWeight[at] = 0.0f;
+            }
+            continue;
+        }
+
+        // Accumulated in float, w can creep up to N on the last samples of a
+        // long frame; the window index stays inside the table.
+        const int i = resampled ? (int) g : j;
+        const float t = g - (float) i;
         const int wi = resampled ? std::min ((int) w, n - 1) : j;
-        place (lowWeight, highWeight, (o + j) & outputMask, j < overlapLength, inFrame, w1[read] * w1[wi], w1[read] * w2[wi]);
+        const float lowWindow = w1[wi], highWindow = w2[wi];
+        const float lowWeightTerm = w1[i] * lowWindow, highWeightTerm = w1[i] * highWindow;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* low = lowSpectrum[ch];
+            const float* high = highSpectrum[ch];
+            const float lowTerm = resampled ? (low[i] + (low[i + 1] - low[i]) * t) * lowWindow : lowWindow * low[j];
+            const float highTerm = resampled ? (high[i] + (high[i + 1] - high[i]) * t) * highWindow : highWindow * high[j];
+            if (add)
+            {
+                outputRing[ch][at] += lowTerm;
+                highOutputRing[ch][at] += highTerm;
+            }
+            else
+            {
+                outputRing[ch][at] = lowTerm;
+                highOutputRing[ch][at] = highTerm;
+            }
+        }
+
+        if (add)
+        {
+            lowWeight[at] += lowWeightTerm;
+            highWeight[at] += highWeightTerm;
+        }
+        else
+        {
+            lowWeight[at] = lowWeightTerm;
+            highWeight[at] = highWeightTerm;
+        }
     }
 }
 
@@ -405,6 +424,7 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
     const int oldLength = synthesisLength;
     const float r = targetRatio;
     currentRatio = r;
+    peaksStale = true;
 
     if (r < 1.0f)
     {
