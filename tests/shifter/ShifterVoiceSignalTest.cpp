@@ -187,3 +187,24 @@ TEST (ShifterVoice, ProcessFrameNeverAllocates)
     }
     EXPECT_EQ (scope.allocations(), 0u);
 }
+
+TEST (ShifterVoice, OddChannelCountsTouchOnlyTwoChannels)
+{
+    // The voice holds state for two channels: a third is left alone, none is a no-op.
+    constexpr float untouched = 123.0f;
+    ShifterVoice v (2048, (float) sampleRate);
+    const auto noise = signals::noise (5000, 9);
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        const float in[3] = { noise[i], -noise[i], 0.5f };
+        float out[3] = { untouched, untouched, untouched };
+        v.setRatios (1.2f, 1.0f);
+        v.processFrame (in, out, i % 2 == 0 ? 3 : 0);
+        ASSERT_EQ (out[2], untouched) << "frame " << i;
+        if (i % 2 == 1)
+        {
+            ASSERT_EQ (out[0], untouched) << "frame " << i;
+        }
+        ASSERT_TRUE (std::isfinite (out[0]) && std::isfinite (out[1])) << "frame " << i;
+    }
+}
