@@ -87,6 +87,20 @@ TEST_P (HostedPluginTest, TakesMidiInAndSendsNone)
 {
     EXPECT_TRUE (host->plugin().acceptsMidi());
     EXPECT_FALSE (host->plugin().producesMidi());
+
+    // After a block the host's MIDI buffer holds what the plug-in sent: nothing,
+    // whatever came in.
+    constexpr int blockSize = 256;
+    ASSERT_TRUE (host->prepare (44100.0, blockSize));
+    juce::AudioBuffer<float> audio (2, blockSize);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (2, 12000), 10);
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 7, 90), 20);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 72), 200);
+    host->plugin().processBlock (audio, midi);
+    EXPECT_TRUE (midi.isEmpty());
 }
 
 TEST_P (HostedPluginTest, ListsTheSixteenParametersWithNamesAndDefaults)
