@@ -1,20 +1,11 @@
 #include "processor/ShifterBank.h"
 
 #include "processor/TarvendaleAudioProcessor.h"
+#include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-    // Frame sizes by sample rate: one frame covers about 46 ms at every rate.
-    constexpr float smallFrameMaxRate = 48000.0f;
-    constexpr float mediumFrameMaxRate = 96000.0f;
-    constexpr int smallFrame = 2048;
-    constexpr int mediumFrame = 4096;
-    constexpr int largeFrame = 8192;
-}
 
 //==============================================================================
 // Set-up (may allocate)
@@ -29,19 +20,10 @@ ShifterBank::~ShifterBank()
     release();
 }
 
-int ShifterBank::frameSizeFor (float rate)
-{
-    if (rate <= smallFrameMaxRate)
-        return smallFrame;
-    if (rate <= mediumFrameMaxRate)
-        return mediumFrame;
-    return largeFrame;
-}
-
 void ShifterBank::prepare()
 {
     prepared = false;
-    const int n = frameSizeFor (sampleRate);
+    const int n = shiftUnits::frameSizeFor (sampleRate);
 
     for (auto& line : dryDelay)
         line.resize (n);
@@ -82,7 +64,7 @@ void ShifterBank::processFrame (const float* in, float* out, int numChannels)
         return;
 
     const auto& p = *processor;
-    const float k = semitoneFactor;
+    const float k = shiftUnits::semitoneFactor;
     const float a = mainSemitones;
     const float b = timbreSemitones;
 

@@ -21,10 +21,6 @@ public:
     static constexpr int numVoices = 8;
     static constexpr int maxChannels = 2;
 
-    // A shift of s semitones is the ratio exp (s x k). The value is this
-    // constant exactly, not ln 2 / 12: twelve semitones give 2.0000011.
-    static constexpr float semitoneFactor = 0.05776231f;
-
     //==============================================================================
     // Set-up (may allocate)
 
@@ -42,10 +38,6 @@ public:
 
     // Deletes the voices; the delay lines free their rings with the bank.
     void release(); // [message]
-
-    // Frame size for a sample rate: 2048 up to 48 kHz, 4096 up to 96 kHz, 8192 above
-    // (and for a rate that is not a number).
-    static int frameSizeFor (float rate);
 
     //==============================================================================
     // Audio thread

@@ -14,6 +14,7 @@
 // place only once it is complete. A file already at the output path is left as it
 // was unless the run succeeds.
 
+#include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -53,11 +54,6 @@ namespace
     constexpr int exitFailure = 1;
     constexpr int exitUsage = 2;
 
-    // The plug-in's semitone constant: a shift of s semitones is the ratio
-    // exp (s * semitoneConstant), in single precision, with this literal rather
-    // than ln 2 / 12.
-    constexpr float semitoneConstant = 0.05776231f;
-
     // 60 octaves: far past the voice's own clamp (ratio 96, about 79 semitones),
     // and small enough that exp() of the pitch minus the timbre shift, up to 1440
     // semitones, stays a finite, normal float.
@@ -69,22 +65,6 @@ namespace
 
     // Bits per output sample: 32 makes JUCE write IEEE float.
     constexpr int outputBitsPerSample = 32;
-
-    //==============================================================================
-    // The voice's frame size for a sample rate, as the plug-in's bank picks it:
-    // up to 48 kHz 2048, up to 96 kHz 4096, above (or a rate that is not a
-    // number) 8192.
-    int frameSizeFor (double sampleRate)
-    {
-        constexpr double upTo48k = 48000.0, upTo96k = 96000.0;
-        constexpr int small = 2048, medium = 4096, large = 8192;
-
-        if (sampleRate <= upTo48k)
-            return small;
-        if (sampleRate <= upTo96k)
-            return medium;
-        return large;
-    }
 
     float parseSemitones (const char* text, const std::string& what)
     {
@@ -189,15 +169,15 @@ namespace
         auto reader = openInput (inputFile);
         const int numChannels = (int) reader->numChannels;
         const double sampleRate = reader->sampleRate;
-        const int frameSize = frameSizeFor (sampleRate);
+        const int frameSize = shiftUnits::frameSizeFor ((float) sampleRate);
         const juce::int64 inLength = inputLength (*reader, inputFile);
         const juce::int64 outLength = inLength + frameSize;
 
         // As the bank converts the wheels: u = A k, R = exp (u); with a timbre
         // shift B, F = exp (u - B k); without one, F is exactly 1.
-        const float u = pitchSemitones * semitoneConstant;
+        const float u = pitchSemitones * shiftUnits::semitoneFactor;
         const float pitchRatio = std::exp (u);
-        const float formantFactor = timbreSemitones != nullptr ? std::exp (u - *timbreSemitones * semitoneConstant) : 1.0f;
+        const float formantFactor = timbreSemitones != nullptr ? std::exp (u - *timbreSemitones * shiftUnits::semitoneFactor) : 1.0f;
 
         ShifterVoice voice (frameSize, (float) sampleRate);
         PendingWav output (outputFile, sampleRate, numChannels, outputBitsPerSample);

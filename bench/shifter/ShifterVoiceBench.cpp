@@ -13,6 +13,7 @@
 // 99.95th percentile of the frames (the hop burst without the odd pre-emption by
 // the OS), in microseconds, with sample_us, one sample period, for scale.
 
+#include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
 #include "support/Signals.h"
 
@@ -28,8 +29,6 @@
 
 namespace
 {
-    // The plug-in's semitone constant: s semitones are the ratio exp (s * k).
-    constexpr float semitoneConstant = 0.05776231f;
 
     // "Timbre on": the timbre wheel 4 semitones from the pitch wheel, so the
     // formant factor is the pitch ratio times exp (4 k), never 1.
@@ -49,14 +48,6 @@ namespace
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec + (double) t.tv_nsec / nanosecondsPerSecond;
-    }
-
-    // The voice's frame size by sample rate, as the bank picks it.
-    int frameSizeFor (double sampleRate)
-    {
-        constexpr double upTo48k = 48000.0, upTo96k = 96000.0;
-        constexpr int small = 2048, medium = 4096, large = 8192;
-        return sampleRate <= upTo48k ? small : (sampleRate <= upTo96k ? medium : large);
     }
 
     // One second of stereo input: a harmonic tone on the left, a fifth above on
@@ -93,22 +84,22 @@ namespace
     Ratios ratiosFor (double pitchRatio, bool timbreOn)
     {
         const auto pitch = (float) pitchRatio;
-        return { pitch, timbreOn ? pitch * std::exp (timbreOffsetSemitones * semitoneConstant) : 1.0f };
+        return { pitch, timbreOn ? pitch * std::exp (timbreOffsetSemitones * shiftUnits::semitoneFactor) : 1.0f };
     }
 
     Ratios ratiosForSemitones (float semitones, bool timbreOn)
     {
         // as the bank converts the wheels: R = exp (A k), F = exp (A k - B k)
-        const float u = semitones * semitoneConstant;
+        const float u = semitones * shiftUnits::semitoneFactor;
         const float timbreSemitones = semitones - timbreOffsetSemitones;
-        return { std::exp (u), timbreOn ? std::exp (u - timbreSemitones * semitoneConstant) : 1.0f };
+        return { std::exp (u), timbreOn ? std::exp (u - timbreSemitones * shiftUnits::semitoneFactor) : 1.0f };
     }
 
     std::vector<std::unique_ptr<ShifterVoice>> makeVoices (int numVoices, double sampleRate)
     {
         std::vector<std::unique_ptr<ShifterVoice>> voices;
         for (int v = 0; v < numVoices; ++v)
-            voices.push_back (std::make_unique<ShifterVoice> (frameSizeFor (sampleRate), (float) sampleRate));
+            voices.push_back (std::make_unique<ShifterVoice> (shiftUnits::frameSizeFor ((float) sampleRate), (float) sampleRate));
         return voices;
     }
 

@@ -33,20 +33,6 @@ namespace
     };
 }
 
-TEST (ShifterBank, FrameSizeFollowsTheSampleRate)
-{
-    struct Case { float rate; int n; };
-    const Case cases[] = {
-        { 8000.0f, 2048 }, { 44100.0f, 2048 }, { 48000.0f, 2048 }, { 48001.0f, 4096 },
-        { 96000.0f, 4096 }, { 96001.0f, 8192 }, { 192000.0f, 8192 }, { std::nanf (""), 8192 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.rate);
-        EXPECT_EQ (ShifterBank::frameSizeFor (c.rate), c.n);
-    }
-}
-
 TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
 {
     struct Case { const char* what; bool single; bool timbre; float a, b, slotSemitones; float ratio, formant; };
