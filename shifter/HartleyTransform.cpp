@@ -18,8 +18,8 @@ namespace
     constexpr int floatsPerEntry = 6;
 
     // The exchange indices are signed 16-bit, so N may not exceed 2^15.
-    constexpr int minSize = 4;
-    constexpr int maxSize = 32768;
+    [[maybe_unused]] constexpr int minSize = 4;
+    [[maybe_unused]] constexpr int maxSize = 32768;
 
     // The radix-4 stages stop at the one whose group (4 quarters) spans the block;
     // the table holds stages up to quarter length N / 4, i.e. exponent e with 16 * 2^e = N.
