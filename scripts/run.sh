@@ -48,6 +48,7 @@ artefacts="build/Tarvendale_artefacts/$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' 
 rm -rf "$vst3_dir/Tarvendale.vst3"
 cp -R "$artefacts/VST3/Tarvendale.vst3" "$vst3_dir/"
 cp "$artefacts/VST/Tarvendale.so" "$vst2_dir/"
+cp "$artefacts/VST/"*-OFL.txt "$vst2_dir/"   # the typefaces' licences travel with it
 echo "run: installed $vst3_dir/Tarvendale.vst3 and $vst2_dir/Tarvendale.so"
 
 # The same input through the installed VST3; the render tool prints its latency.
