@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 class HostedPluginTest : public testing::TestWithParam<PluginFormatKind>
@@ -29,4 +30,10 @@ protected:
 inline std::string formatLabel (const testing::TestParamInfo<PluginFormatKind>& info)
 {
     return HostedPlugin::formatName (info.param);
+}
+
+// Lets GoogleTest (and so CTest's listing) print the format by name.
+inline void PrintTo (PluginFormatKind kind, std::ostream* os)
+{
+    *os << HostedPlugin::formatName (kind);
 }
