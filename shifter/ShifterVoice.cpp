@@ -285,9 +285,11 @@ void ShifterVoice::reset()
     }
 
     analysisCounter = synthesisCounter = 0;
-    ratioJumped = restartAllBins = jumpedSinceSynthesis = synthesiseNext = false;
+    ratioJumped = jumpedSinceSynthesis = synthesiseNext = false;
     wideHighBandFrames = 0;
     framesSinceJump = frameSize;
+    continueAcrossJump = false;
+    jumpFramingRatio = 1.0f;
 }
 
 //==============================================================================

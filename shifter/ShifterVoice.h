@@ -96,11 +96,8 @@ public:
     // its analysed phase. restartedNow: a transient (or a silent bin) at the newest
     // analysis; restartPending: at any analysis since the last synthesis, so a
     // restart is not lost when several analyses fall between two syntheses.
-    // restartFromJump: every bin restarted after a ratio jump (see below); until
-    // the next analysis it advances at its bin's centre frequency.
     static constexpr std::uint8_t restartedNow = 1;
     static constexpr std::uint8_t restartPending = 2;
-    static constexpr std::uint8_t restartFromJump = 4;
     std::uint8_t* binRestart = nullptr;
 
     // Per bin, rebuilt at every synthesis from the summed magnitudes: the local
@@ -125,12 +122,9 @@ public:
     float hopRemainder = 0.0f;
 
     // A ratio step bigger than a glide: the frames read the input with the new
-    // ratio throughout (ratioHistory refilled), and where the analysis framing
-    // depends on the ratio (below 1) every peak restarts from the first analysis
-    // framed with the new geometry, since advances measured across the two
-    // framings mean nothing.
+    // ratio throughout (ratioHistory refilled), and the first new frame continues
+    // the old output's phases (see continueAcrossJump).
     bool ratioJumped = false;
-    bool restartAllBins = false;
     bool jumpedSinceSynthesis = false; // the next synthesis overlaps by what elapsed
     bool synthesiseNext = false; // old frames end before the new hop: synthesise now
     // Frames left that put their high band under W1: after a jump to longer
@@ -138,6 +132,14 @@ public:
     // frames' middles arrive.
     int wideHighBandFrames = 0;
     int framesSinceJump = 0; // frames since a jump was last bridged, up to N
+    // Set at a jump until the first new frame is synthesised: that frame's
+    // running phases are set to meet the old output in phase where its short
+    // fade-out ends, rather than restarted. Two independently phased copies of
+    // nearly the same tone would cancel in the cross-fade; further apart, they
+    // would still beat. jumpFramingRatio (the old analysis framing over the
+    // new) maps each new bin to the old bin that held the same frequency.
+    bool continueAcrossJump = false;
+    float jumpFramingRatio = 1.0f;
 
     // 2N each, shared by the channels: the window weight each band's output ring
     // has received at every position (analysis window times synthesis window,
@@ -166,7 +168,10 @@ private:
     void lockBinsToPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
     void applyRatioJump(); // [audio]
-    void settleOldOutput(); // [audio]
+    void settleOldOutput (int longestFade); // [audio]
+    void recordOldPhases (int elapsed); // [audio]
+    void continuePhases (int channel); // [audio]
+    int jumpFade() const; // [audio]
     void updateGeometry (int framesSinceSynthesis); // [audio]
     void advanceSynthesisHop(); // [audio]
     void clearOutput (int start, int from, int to); // [audio]

@@ -50,15 +50,6 @@ namespace
         return _mm_castsi128_ps (_mm_cmpgt_epi32 (hit, zero));
     }
 
-    // The phase turn of a sinusoid at bin k's centre over an analysis hop of N/8
-    // at ratio 1 and above: e^(i pi k / 4), eight values repeating. Rows: bins
-    // k = 0..3 and 4..7 (mod 8); real parts, then imaginary parts.
-    constexpr float halfRootTwo = 0.70710678f;
-    alignas (16) const float centreAdvance[2][8] = {
-        { 1.0f, halfRootTwo, 0.0f, -halfRootTwo, 0.0f, halfRootTwo, 1.0f, halfRootTwo },
-        { -1.0f, -halfRootTwo, 0.0f, halfRootTwo, 0.0f, -halfRootTwo, -1.0f, -halfRootTwo },
-    };
-
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
     {
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
@@ -192,20 +183,9 @@ void ShifterVoice::updateAges()
     // A bin restarts from its analysed phase when its summed magnitude grew by
     // more than its threshold. The 8-bit age wraps 255 -> 0 but the wrap is not a
     // restart: restarting every bin at once would step the level of a steady tone.
-    // After a ratio jump every bin restarts once. At ratio 1 and above several
-    // syntheses follow before the next analysis; they advance each bin at its
-    // centre frequency rather than holding its phase, which would cancel.
-    const bool restartAll = restartAllBins;
-    restartAllBins = false;
-    const std::uint8_t jumpRestart = currentRatio < 1.0f ? restartedNow : restartFromJump;
     for (int k = 0; k < activeBins; ++k)
     {
-        if (restartAll)
-        {
-            binAge[k] = 0;
-            binRestart[k] = jumpRestart | restartPending;
-        }
-        else if (workBuffer[k] > transientThreshold[k])
+        if (workBuffer[k] > transientThreshold[k])
         {
             binAge[k] = 0;
             binRestart[k] = restartedNow | restartPending;
@@ -246,10 +226,8 @@ void ShifterVoice::analysePhases (int ch)
         const __m128 ai = _mm_sub_ps (_mm_mul_ps (lr, i), _mm_mul_ps (li, r));
 
         const __m128 restart = flagMask (binRestart + k, restartedNow);
-        const __m128 jump = flagMask (binRestart + k, restartFromJump);
-        const float* centre = centreAdvance[(k >> 2) & 1];
-        _mm_store_ps (advRe + k, select (jump, _mm_load_ps (centre), select (restart, r, ar)));
-        _mm_store_ps (advIm + k, select (jump, _mm_load_ps (centre + 4), select (restart, i, ai)));
+        _mm_store_ps (advRe + k, select (restart, r, ar));
+        _mm_store_ps (advIm + k, select (restart, i, ai));
         _mm_store_ps (lastRe + k, r);
         _mm_store_ps (lastIm + k, i);
     }

@@ -19,6 +19,22 @@ namespace
     // Frames that overlap any output position in steady state (hop = length / 8).
     constexpr int overlapFrames = 8;
     constexpr float piFloat = 3.1415927f;
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double piDouble = 3.141592653589793;
+
+    // After a ratio jump the old output fades out over N/32 output samples (1.3
+    // ms at 48 kHz with N = 2048, and the same time at the larger N of higher
+    // rates), and the new output meets it in phase where the fade ends. Short,
+    // because two sinusoids a small step apart drift out of phase by the step
+    // times their frequency per sample: a fade as long as a frame lets them beat.
+    constexpr int fadeDivisor = 32;
+
+    // Analysed phasors are unit length, or 0 where the input is silent: this
+    // tells the two apart with room for any rounding.
+    constexpr float halfUnitLength = 0.5f;
+
+    // An angle reduced to -pi .. pi.
+    inline double wrapped (double angle) { return std::remainder (angle, twoPi); } // [audio]
 
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
     {
@@ -46,9 +62,12 @@ void ShifterVoice::synthesiseFrame()
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
 
-    // Every pending restart has now been taken up.
+    // Every pending restart has now been taken up; after a jump the continued
+    // phases replace them all.
+    const std::uint8_t kept = continueAcrossJump ? 0 : restartedNow;
     for (int k = 0; k < halfSize; ++k)
-        binRestart[k] = (std::uint8_t) (binRestart[k] & restartedNow);
+        binRestart[k] = (std::uint8_t) (binRestart[k] & kept);
+    continueAcrossJump = false;
 
     overlapAddFrame();
     if (wideHighBandFrames > 0)
@@ -62,30 +81,37 @@ void ShifterVoice::applyRatioJump()
 {
     // A jump takes effect at once, not at the next synthesis: the analyses in
     // between would frame the input for the old geometry with the new ratio.
-    // The output already overlap-added is settled into a fade-out, and the new
-    // geometry's frames start at the next frame, each band under W1 until they
-    // overlap fully: the two cross-fade instead of leaving a hole between them.
-    updateGeometry (synthesisCounter + 1);
+    // The output already overlap-added is settled into a short fade-out, and the
+    // new geometry's frames start at the next frame, each band under W1 until
+    // they overlap fully, their phases continuing the old output's so that the
+    // two meet in phase instead of cancelling.
+    const int elapsed = synthesisCounter + 1;
+    const float oldFraming = std::min (currentRatio, 1.0f), newFraming = std::min (targetRatio, 1.0f);
+    recordOldPhases (elapsed);
+    jumpFramingRatio = oldFraming / newFraming;
+
+    updateGeometry (elapsed);
     advanceSynthesisHop();
-    settleOldOutput();
+    settleOldOutput (jumpFade());
     jumpedSinceSynthesis = true;
     synthesiseNext = true;
+    continueAcrossJump = true;
     wideHighBandFrames = overlapFrames;
 
     // Below ratio 1 the framing depends on the ratio: the next frame analyses
-    // too, and the new frames start from that analysis (updateGeometry asked
-    // for every bin to restart).
-    if (restartAllBins)
+    // too, so the new frames start from an analysis framed for them.
+    if (oldFraming != newFraming)
         analysisCounter = analysisHop;
 }
 
-void ShifterVoice::settleOldOutput()
+void ShifterVoice::settleOldOutput (int longestFade)
 {
     // Ahead of the read position the rings hold the old frames' sum, complete
     // where their window weight is full and tapering where later frames are
     // missing. Divided by its weight, it is the old output at full level; it is
-    // kept up to where either band's weight falls below a quarter of full, under
-    // a raised-cosine fade to 0 there, and recorded with the faded weight.
+    // kept for longestFade samples at most, and only while both bands' weights
+    // stay above a quarter of full, under a raised-cosine fade to 0 there, and
+    // recorded with the faded weight.
     constexpr float keptWeight = 1.0f;
     constexpr float steadyWeight = 4.0f;
     const int o = (outputPos - frameSize) & outputMask;
@@ -99,6 +125,7 @@ void ShifterVoice::settleOldOutput()
             break;
         ++end;
     }
+    end = std::min (end, longestFade);
 
     const float fadeStep = end > 0 ? piFloat / (float) end : 0.0f;
     for (int x = 0; x < reach; ++x)
@@ -121,6 +148,91 @@ void ShifterVoice::settleOldOutput()
             highOutputRing[ch][at] *= highScale;
         }
         lowWeight[at] = highWeight[at] = faded;
+    }
+}
+
+int ShifterVoice::jumpFade() const
+{
+    return frameSize / fadeDivisor;
+}
+
+void ShifterVoice::recordOldPhases (int elapsed)
+{
+    // Runs at a jump, before the geometry changes. A sinusoid in bin k of a frame
+    // has, at the frame's centre, the bin's phase plus pi k (the window is
+    // symmetric about the centre), so at the frame's start that less its frame
+    // frequency times N/2; through the output it runs at the input frequency
+    // times the ratio. For every channel and bin this records the input frequency
+    // (radians per input sample, from the last measured advance) and the phase
+    // the last old frame's sinusoid reaches where the fade ends. highSpectrum,
+    // free until the synthesis, holds the phases in its first half and the
+    // frequencies in its second.
+    const double framing = std::min ((double) currentRatio, 1.0);
+    const double hop = (double) analysisHop;
+    const double half = (double) halfSize;
+    const double reach = (double) (elapsed + jumpFade()) * (double) currentRatio;
+    const int bins = groupedBins();
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const float* advRe = phaseAdvance[ch];
+        const float* advIm = phaseAdvance[ch] + halfSize;
+        const float* outRe = outputPhasor[ch];
+        const float* outIm = outputPhasor[ch] + halfSize;
+        float* phase = highSpectrum[ch];
+        float* frequency = highSpectrum[ch] + halfSize;
+        std::fill (phase + bins, phase + halfSize, 0.0f);
+        std::fill (frequency + bins, frequency + halfSize, 0.0f);
+        for (int k = 0; k < bins; ++k)
+        {
+            // The advance is known only modulo 2 pi: taken as the nearest to the
+            // bin centre's. A bin that restarted holds its analysed phasor instead
+            // and is taken at its centre.
+            const double centre = twoPi * k * hop / (frameSize * framing);
+            const bool restarted = (binRestart[k] & restartedNow) != 0;
+            const double deviation = restarted ? 0.0 : wrapped (std::atan2 ((double) advIm[k], (double) advRe[k]) - centre);
+            const double inputRate = (centre + deviation) / hop;
+            const double atCentre = std::atan2 ((double) outIm[k], (double) outRe[k]) + piDouble * k;
+            phase[k] = (float) wrapped (atCentre + inputRate * (reach - framing * half));
+            frequency[k] = (float) inputRate;
+        }
+    }
+}
+
+void ShifterVoice::continuePhases (int ch)
+{
+    // The first frame after a jump, placed at the read position: every bin's
+    // running phase is set so that its sinusoid meets the old output's, recorded
+    // at the old framing's bin that maps to it, where the fade ends. Its advance
+    // is the one that frequency makes over an analysis hop of the new framing,
+    // for the syntheses before the next analysis (the last measured one may
+    // straddle two framings). Bins that are not peaks then follow their peaks.
+    const double framing = std::min ((double) currentRatio, 1.0);
+    const double hop = (double) analysisHop;
+    const double half = (double) halfSize;
+    const double reach = (double) jumpFade() * (double) currentRatio;
+    const float* phase = highSpectrum[ch];
+    const float* frequency = highSpectrum[ch] + halfSize;
+    const float* lastRe = lastPhasor[ch];
+    const float* lastIm = lastPhasor[ch] + halfSize;
+    float* outRe = outputPhasor[ch];
+    float* outIm = outputPhasor[ch] + halfSize;
+    float* advRe = phaseAdvance[ch];
+    float* advIm = phaseAdvance[ch] + halfSize;
+    const int bins = groupedBins();
+    for (int k = 0; k < bins; ++k)
+    {
+        const double mapped = std::min ((double) k * (double) jumpFramingRatio, half - 1.0);
+        const int old = (int) std::lround (mapped);
+        const double inputRate = frequency[old];
+        const double start = phase[old] - piDouble * k - inputRate * (reach - framing * half);
+        // A bin that silence has collapsed to 0 at the newest analysis stays 0,
+        // as it would have running on: silence in gives exact zeros out.
+        const bool sounding = lastRe[k] * lastRe[k] + lastIm[k] * lastIm[k] > halfUnitLength * halfUnitLength;
+        outRe[k] = sounding ? (float) std::cos (start) : 0.0f;
+        outIm[k] = sounding ? (float) std::sin (start) : 0.0f;
+        const double advance = wrapped (inputRate * hop);
+        advRe[k] = (float) std::cos (advance);
+        advIm[k] = (float) std::sin (advance);
     }
 }
 
@@ -230,6 +342,9 @@ void ShifterVoice::synthesise (int ch)
         _mm_store_ps (outRe + k, _mm_mul_ps (qr, scale));
         _mm_store_ps (outIm + k, _mm_mul_ps (qi, scale));
     }
+
+    if (continueAcrossJump)
+        continuePhases (ch);
 
     // 2. Every bin that is not a peak follows its peak.
     lockBinsToPeaks (ch);
@@ -413,7 +528,6 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
     if (ratioJumped)
     {
         ratioJumped = false;
-        restartAllBins = currentRatio < 1.0f || targetRatio < 1.0f;
         std::fill (ratioHistory, ratioHistory + frameSize, targetRatio);
     }
 

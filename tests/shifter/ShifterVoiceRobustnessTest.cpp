@@ -188,18 +188,19 @@ TEST (ShifterVoice, FormantShiftKeepsTheUpperBandLevel)
 
 TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
 {
-    // A steady 400 Hz tone; the ratio jumps once. The output level, in windows
-    // of two periods of the lower output tone (at least 5 ms), never falls more
-    // than 6 dB below the lower of the two steady levels, and never holds even
-    // two exact zeros in a row. The old and new outputs cross-fade, so their
-    // powers add: a cross-fade alone costs about 3 dB.
+    // A steady tone; the ratio jumps once. The output level, in windows of two
+    // periods of the lower output tone (at least 5 ms), never falls more than
+    // 6 dB below the lower of the two steady levels, and never holds even two
+    // exact zeros in a row. Small steps matter as much as large ones: the old and
+    // new outputs are then nearly the same tone, and two such tones that meet out
+    // of phase cancel or beat.
     constexpr double allowedDipDb = 6.0;
-    constexpr double toneHz = 400.0;
     constexpr int longestZeroRun = 1;
     struct Case
     {
         int frameSize;
         float from, to;
+        double toneHz = 400.0;
     };
     std::vector<Case> cases = { { 2048, 10.0f, 1.0f }, { 8192, 16.0f, 1.0f }, { 2048, 4.0f, 1.0f }, { 4096, 16.0f, 0.25f }, { 8192, 0.5f, 16.0f }, { 8192, 2.0f, 0.71f } };
     const float ratios[] = { 16.0f, 10.0f, 4.0f, 2.0f, 1.41f, 1.0f, 0.71f, 0.5f, 0.25f, 0.1f };
@@ -213,17 +214,29 @@ TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
                 if (from != to)
                     cases.push_back ({ n, from, to });
 
+    // Steps from a quarter of a semitone to three semitones, across ratio 1 both
+    // ways and within each framing, on a low and a high tone (the higher the
+    // tone, the faster two nearly equal tones drift apart).
+    const std::pair<float, float> smallSteps[] = {
+        { 1.05f, 0.97f }, { 0.97f, 1.05f }, { 1.0f, 1.02f }, { 1.02f, 1.0f }, { 0.99f, 1.01f }, { 1.01f, 0.99f },
+        { 1.0f, 1.0145f }, { 1.0f, 0.94f }, { 2.0f, 2.2f }, { 0.5f, 0.53f }, { 0.53f, 0.5f }, { 1.03f, 1.19f }
+    };
+    for (int n : { 2048, 4096, 8192 })
+        for (const auto& step : smallSteps)
+            for (double hz : { 150.0, 1000.0 })
+                cases.push_back ({ n, step.first, step.second, hz });
+
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "N " << c.frameSize << ", ratio " << c.from << " -> " << c.to);
+        SCOPED_TRACE (testing::Message() << "N " << c.frameSize << ", ratio " << c.from << " -> " << c.to << ", " << c.toneHz << " Hz");
         const int jumpAt = samples (0.6) + 777;
-        const auto tone = signals::sine (jumpAt + samples (0.5) + 3 * c.frameSize, toneHz, sampleRate, amplitude);
+        const auto tone = signals::sine (jumpAt + samples (0.5) + 3 * c.frameSize, c.toneHz, sampleRate, amplitude);
         ShifterVoice v (c.frameSize, (float) sampleRate);
         const auto out = voice::runWith (v, tone, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
 
         const int steady = samples (0.2);
         const double lower = std::min (audio::rms (out, jumpAt - steady, steady), audio::rms (out, (int) out.size() - steady, steady));
-        const int window = std::max (samples (0.005), (int) (2.0 * sampleRate / (toneHz * std::min (c.from, c.to))));
+        const int window = std::max (samples (0.005), (int) (2.0 * sampleRate / (c.toneHz * std::min (c.from, c.to))));
         double deepest = 0.0;
         int run = 0, longest = 0;
         for (int i = jumpAt - window; i < jumpAt + 3 * c.frameSize; ++i)
