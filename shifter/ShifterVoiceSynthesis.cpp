@@ -34,7 +34,10 @@ namespace
     constexpr float halfUnitLength = 0.5f;
 
     // An angle reduced to -pi .. pi.
-    inline double wrapped (double angle) { return std::remainder (angle, twoPi); } // [audio]
+    inline double wrapped (double angle) // [audio]
+    {
+        return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
+    }
 
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
     {
@@ -162,16 +165,18 @@ void ShifterVoice::recordOldPhases (int elapsed)
     // has, at the frame's centre, the bin's phase plus pi k (the window is
     // symmetric about the centre), so at the frame's start that less its frame
     // frequency times N/2; through the output it runs at the input frequency
-    // times the ratio. For every channel and bin this records the input frequency
-    // (radians per input sample, from the last measured advance) and the phase
-    // the last old frame's sinusoid reaches where the fade ends. highSpectrum,
-    // free until the synthesis, holds the phases in its first half and the
-    // frequencies in its second.
+    // times the ratio. For every channel and peak this records the input
+    // frequency (radians per input sample, from the last measured advance) and
+    // the phase the last old frame's sinusoid reaches where the fade ends, and
+    // gives both to every bin of the peak's region. highSpectrum, free until the
+    // synthesis, holds the phases in its first half and the frequencies in its
+    // second.
+    findPeakRegions();
     const double framing = std::min ((double) currentRatio, 1.0);
     const double hop = (double) analysisHop;
     const double half = (double) halfSize;
     const double reach = (double) (elapsed + jumpFade()) * (double) currentRatio;
-    const int bins = groupedBins();
+    const int bins = std::max (activeBins, 0);
     for (int ch = 0; ch < channelCount; ++ch)
     {
         const float* advRe = phaseAdvance[ch];
@@ -184,28 +189,36 @@ void ShifterVoice::recordOldPhases (int elapsed)
         std::fill (frequency + bins, frequency + halfSize, 0.0f);
         for (int k = 0; k < bins; ++k)
         {
+            if (binPeak[k] != k)
+                continue;
+
             // The advance is known only modulo 2 pi: taken as the nearest to the
             // bin centre's. A bin that restarted holds its analysed phasor instead
             // and is taken at its centre.
             const double centre = twoPi * k * hop / (frameSize * framing);
             const bool restarted = (binRestart[k] & restartedNow) != 0;
-            const double deviation = restarted ? 0.0 : wrapped (std::atan2 ((double) advIm[k], (double) advRe[k]) - centre);
+            const double deviation = restarted ? 0.0 : wrapped ((double) std::atan2 (advIm[k], advRe[k]) - centre);
             const double inputRate = (centre + deviation) / hop;
-            const double atCentre = std::atan2 ((double) outIm[k], (double) outRe[k]) + piDouble * k;
+            const double atCentre = (double) std::atan2 (outIm[k], outRe[k]) + piDouble * k;
             phase[k] = (float) wrapped (atCentre + inputRate * (reach - framing * half));
             frequency[k] = (float) inputRate;
+        }
+        for (int k = 0; k < bins; ++k)
+        {
+            phase[k] = phase[binPeak[k]];
+            frequency[k] = frequency[binPeak[k]];
         }
     }
 }
 
 void ShifterVoice::continuePhases (int ch)
 {
-    // The first frame after a jump, placed at the read position: every bin's
+    // The first frame after a jump, placed at the read position: every peak's
     // running phase is set so that its sinusoid meets the old output's, recorded
     // at the old framing's bin that maps to it, where the fade ends. Its advance
     // is the one that frequency makes over an analysis hop of the new framing,
     // for the syntheses before the next analysis (the last measured one may
-    // straddle two framings). Bins that are not peaks then follow their peaks.
+    // straddle two framings). The other bins then follow their peaks.
     const double framing = std::min ((double) currentRatio, 1.0);
     const double hop = (double) analysisHop;
     const double half = (double) halfSize;
@@ -218,21 +231,24 @@ void ShifterVoice::continuePhases (int ch)
     float* outIm = outputPhasor[ch] + halfSize;
     float* advRe = phaseAdvance[ch];
     float* advIm = phaseAdvance[ch] + halfSize;
-    const int bins = groupedBins();
+    const int bins = std::max (activeBins, 0);
     for (int k = 0; k < bins; ++k)
     {
+        if (phaseMode[k] == lockToPeak)
+            continue;
+
         const double mapped = std::min ((double) k * (double) jumpFramingRatio, half - 1.0);
         const int old = (int) std::lround (mapped);
         const double inputRate = frequency[old];
-        const double start = phase[old] - piDouble * k - inputRate * (reach - framing * half);
+        const double start = wrapped (phase[old] - piDouble * k - inputRate * (reach - framing * half));
         // A bin that silence has collapsed to 0 at the newest analysis stays 0,
         // as it would have running on: silence in gives exact zeros out.
         const bool sounding = lastRe[k] * lastRe[k] + lastIm[k] * lastIm[k] > halfUnitLength * halfUnitLength;
-        outRe[k] = sounding ? (float) std::cos (start) : 0.0f;
-        outIm[k] = sounding ? (float) std::sin (start) : 0.0f;
-        const double advance = wrapped (inputRate * hop);
-        advRe[k] = (float) std::cos (advance);
-        advIm[k] = (float) std::sin (advance);
+        outRe[k] = sounding ? std::cos ((float) start) : 0.0f;
+        outIm[k] = sounding ? std::sin ((float) start) : 0.0f;
+        const float advance = (float) wrapped (inputRate * hop);
+        advRe[k] = std::cos (advance);
+        advIm[k] = std::sin (advance);
     }
 }
 
