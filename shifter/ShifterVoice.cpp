@@ -288,8 +288,9 @@ void ShifterVoice::reset()
     ratioJumped = jumpedSinceSynthesis = synthesiseNext = false;
     wideHighBandFrames = 0;
     framesSinceJump = frameSize;
-    continueAcrossJump = false;
+    continueAcrossJump = fadingIn = false;
     jumpFramingRatio = 1.0f;
+    crossFadeOrigin = crossFadeStart = crossFadeLength = 0;
 }
 
 //==============================================================================

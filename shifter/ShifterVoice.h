@@ -133,13 +133,22 @@ public:
     int wideHighBandFrames = 0;
     int framesSinceJump = 0; // frames since a jump was last bridged, up to N
     // Set at a jump until the first new frame is synthesised: that frame's
-    // running phases are set to meet the old output in phase where its short
-    // fade-out ends, rather than restarted. Two independently phased copies of
-    // nearly the same tone would cancel in the cross-fade; further apart, they
-    // would still beat. jumpFramingRatio (the old analysis framing over the
+    // running phases are set to meet the old output in phase at the centre of
+    // their short cross-fade, rather than restarted. Two independently phased
+    // copies of nearly the same tone would cancel in the cross-fade; further
+    // apart, they would still beat. jumpFramingRatio (the old analysis framing over the
     // new) maps each new bin to the old bin that held the same frequency.
     bool continueAcrossJump = false;
     float jumpFramingRatio = 1.0f;
+
+    // The cross-fade of a jump, in output samples from crossFadeOrigin (the
+    // output ring position read next when the jump came): the old output alone
+    // before crossFadeStart, the new alone from crossFadeStart + crossFadeLength.
+    // fadingIn: new frames are still being added under it.
+    int crossFadeOrigin = 0;
+    int crossFadeStart = 0;
+    int crossFadeLength = 0;
+    bool fadingIn = false;
 
     // 2N each, shared by the channels: the window weight each band's output ring
     // has received at every position (analysis window times synthesis window,
@@ -168,10 +177,12 @@ private:
     void lockBinsToPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
     void applyRatioJump(); // [audio]
-    void settleOldOutput (int longestFade); // [audio]
+    void placeCrossFade(); // [audio]
+    float crossFadeShare (int x) const; // [audio]
+    int crossFadeCentre() const; // [audio]
+    void settleOldOutput(); // [audio]
     void recordOldPhases (int elapsed); // [audio]
     void continuePhases (int channel); // [audio]
-    int jumpFade() const; // [audio]
     void updateGeometry (int framesSinceSynthesis); // [audio]
     void advanceSynthesisHop(); // [audio]
     void clearOutput (int start, int from, int to); // [audio]

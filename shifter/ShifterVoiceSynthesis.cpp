@@ -22,11 +22,11 @@ namespace
     constexpr double twoPi = 6.283185307179586;
     constexpr double piDouble = 3.141592653589793;
 
-    // After a ratio jump the old output fades out over N/32 output samples (1.3
-    // ms at 48 kHz with N = 2048, and the same time at the larger N of higher
-    // rates), and the new output meets it in phase where the fade ends. Short,
-    // because two sinusoids a small step apart drift out of phase by the step
-    // times their frequency per sample: a fade as long as a frame lets them beat.
+    // After a ratio jump the old and new outputs cross-fade over N/32 output
+    // samples (1.3 ms at 48 kHz with N = 2048, and the same time at the larger N
+    // of higher rates), meeting in phase at its centre. Short, because two
+    // sinusoids a small step apart drift out of phase by the step times their
+    // frequency per sample: a fade as long as a frame lets them beat.
     constexpr int fadeDivisor = 32;
 
     // Analysed phasors are unit length, or 0 where the input is silent: this
@@ -84,18 +84,20 @@ void ShifterVoice::applyRatioJump()
 {
     // A jump takes effect at once, not at the next synthesis: the analyses in
     // between would frame the input for the old geometry with the new ratio.
-    // The output already overlap-added is settled into a short fade-out, and the
-    // new geometry's frames start at the next frame, each band under W1 until
-    // they overlap fully, their phases continuing the old output's so that the
-    // two meet in phase instead of cancelling.
+    // The new geometry's frames start at the next frame, each band under W1
+    // until they overlap fully. The output already overlap-added carries on
+    // until the new frames have built up about as much window weight as it has
+    // left, and the two cross-fade there, briefly and in phase: the new frames'
+    // phases continue the old output's.
     const int elapsed = synthesisCounter + 1;
     const float oldFraming = std::min (currentRatio, 1.0f), newFraming = std::min (targetRatio, 1.0f);
+    placeCrossFade();
     recordOldPhases (elapsed);
     jumpFramingRatio = oldFraming / newFraming;
 
     updateGeometry (elapsed);
     advanceSynthesisHop();
-    settleOldOutput (jumpFade());
+    settleOldOutput();
     jumpedSinceSynthesis = true;
     synthesiseNext = true;
     continueAcrossJump = true;
@@ -107,34 +109,61 @@ void ShifterVoice::applyRatioJump()
         analysisCounter = analysisHop;
 }
 
-void ShifterVoice::settleOldOutput (int longestFade)
+void ShifterVoice::placeCrossFade()
 {
     // Ahead of the read position the rings hold the old frames' sum, complete
     // where their window weight is full and tapering where later frames are
-    // missing. Divided by its weight, it is the old output at full level; it is
-    // kept for longestFade samples at most, and only while both bands' weights
-    // stay above a quarter of full, under a raised-cosine fade to 0 there, and
-    // recorded with the faded weight.
-    constexpr float keptWeight = 1.0f;
-    constexpr float steadyWeight = 4.0f;
+    // missing; it is usable while both bands keep a quarter of full weight.
+    // The new frames' weight grows from 0 to about half of full halfway through
+    // their length, where the old frames' (of the same length) has fallen to
+    // about half: the cross-fade is centred there, or ends where the old output
+    // runs out if that comes first.
+    constexpr float usableWeight = 1.0f;
     const int o = (outputPos - frameSize) & outputMask;
     const int reach = frameSize + 1; // a new frame ends at most N + 1 positions on
-
-    int end = 0;
-    while (end < reach)
+    int usable = 0;
+    while (usable < reach)
     {
-        const int at = (o + end) & outputMask;
-        if (lowWeight[at] < keptWeight || highWeight[at] < keptWeight)
+        const int at = (o + usable) & outputMask;
+        if (lowWeight[at] < usableWeight || highWeight[at] < usableWeight)
             break;
-        ++end;
+        ++usable;
     }
-    end = std::min (end, longestFade);
 
-    const float fadeStep = end > 0 ? piFloat / (float) end : 0.0f;
+    const int newLength = targetRatio < 1.0f ? frameSize : std::max ((int) ((float) frameSize / targetRatio), lengthFloor);
+    crossFadeOrigin = o;
+    crossFadeLength = std::min (frameSize / fadeDivisor, usable);
+    crossFadeStart = std::clamp (newLength / 2 - crossFadeLength / 2, 0, usable - crossFadeLength);
+    fadingIn = true;
+}
+
+float ShifterVoice::crossFadeShare (int x) const
+{
+    // The new output's share at x samples after the jump's read position; the
+    // old output's is 1 minus it. A raised cosine over crossFadeLength samples.
+    if (x < crossFadeStart)
+        return 0.0f;
+    if (x >= crossFadeStart + crossFadeLength)
+        return 1.0f;
+    return 0.5f - 0.5f * std::cos (piFloat * (float) (x - crossFadeStart) / (float) crossFadeLength);
+}
+
+int ShifterVoice::crossFadeCentre() const
+{
+    return crossFadeStart + crossFadeLength / 2;
+}
+
+void ShifterVoice::settleOldOutput()
+{
+    // Divided by its weight, the old output is at full level; it is kept at that
+    // level, then faded out across the cross-fade, and recorded with the weight
+    // it now has. Beyond the cross-fade it is cleared.
+    constexpr float steadyWeight = 4.0f;
+    const int reach = frameSize + 1;
     for (int x = 0; x < reach; ++x)
     {
-        const int at = (o + x) & outputMask;
-        if (x >= end)
+        const int at = (crossFadeOrigin + x) & outputMask;
+        if (x >= crossFadeStart + crossFadeLength)
         {
             for (int ch = 0; ch < maxChannels; ++ch)
                 outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
@@ -142,21 +171,16 @@ void ShifterVoice::settleOldOutput (int longestFade)
             continue;
         }
 
-        const float faded = steadyWeight * (0.5f + 0.5f * std::cos (fadeStep * (float) x));
-        const float lowScale = faded / lowWeight[at];
-        const float highScale = faded / highWeight[at];
+        const float kept = steadyWeight * (1.0f - crossFadeShare (x));
+        const float lowScale = kept / lowWeight[at];
+        const float highScale = kept / highWeight[at];
         for (int ch = 0; ch < maxChannels; ++ch)
         {
             outputRing[ch][at] *= lowScale;
             highOutputRing[ch][at] *= highScale;
         }
-        lowWeight[at] = highWeight[at] = faded;
+        lowWeight[at] = highWeight[at] = kept;
     }
-}
-
-int ShifterVoice::jumpFade() const
-{
-    return frameSize / fadeDivisor;
 }
 
 void ShifterVoice::recordOldPhases (int elapsed)
@@ -167,15 +191,15 @@ void ShifterVoice::recordOldPhases (int elapsed)
     // frequency times N/2; through the output it runs at the input frequency
     // times the ratio. For every channel and peak this records the input
     // frequency (radians per input sample, from the last measured advance) and
-    // the phase the last old frame's sinusoid reaches where the fade ends, and
-    // gives both to every bin of the peak's region. highSpectrum, free until the
-    // synthesis, holds the phases in its first half and the frequencies in its
-    // second.
+    // the phase the last old frame's sinusoid reaches at the cross-fade's
+    // centre, and gives both to every bin of the peak's region. highSpectrum,
+    // free until the synthesis, holds the phases in its first half and the
+    // frequencies in its second.
     findPeakRegions();
     const double framing = std::min ((double) currentRatio, 1.0);
     const double hop = (double) analysisHop;
     const double half = (double) halfSize;
-    const double reach = (double) (elapsed + jumpFade()) * (double) currentRatio;
+    const double reach = (double) (elapsed + crossFadeCentre()) * (double) currentRatio;
     const int bins = std::max (activeBins, 0);
     for (int ch = 0; ch < channelCount; ++ch)
     {
@@ -215,14 +239,14 @@ void ShifterVoice::continuePhases (int ch)
 {
     // The first frame after a jump, placed at the read position: every peak's
     // running phase is set so that its sinusoid meets the old output's, recorded
-    // at the old framing's bin that maps to it, where the fade ends. Its advance
-    // is the one that frequency makes over an analysis hop of the new framing,
-    // for the syntheses before the next analysis (the last measured one may
-    // straddle two framings). The other bins then follow their peaks.
+    // at the old framing's bin that maps to it, at the cross-fade's centre. Its
+    // advance is the one that frequency makes over an analysis hop of the new
+    // framing, for the syntheses before the next analysis (the last measured
+    // one may straddle two framings). The other bins then follow their peaks.
     const double framing = std::min ((double) currentRatio, 1.0);
     const double hop = (double) analysisHop;
     const double half = (double) halfSize;
-    const double reach = (double) jumpFade() * (double) currentRatio;
+    const double reach = (double) crossFadeCentre() * (double) currentRatio;
     const float* phase = highSpectrum[ch];
     const float* frequency = highSpectrum[ch] + halfSize;
     const float* lastRe = lastPhasor[ch];
@@ -455,6 +479,12 @@ void ShifterVoice::overlapAddFrame()
     const int o = (outputPos - frameSize) & outputMask;
     const int n = frameSize;
     const int length = synthesisLength;
+
+    // After a jump the new frames come in under the cross-fade, until the read
+    // position has passed it.
+    if (fadingIn && ((o - crossFadeOrigin) & outputMask) >= crossFadeStart + crossFadeLength)
+        fadingIn = false;
+
     const int overlap = std::clamp (overlapLength, 0, length);
     const float* w1 = analysisWindow;
     const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
@@ -470,8 +500,10 @@ void ShifterVoice::overlapAddFrame()
 
     for (int j = 0; j < length; ++j, w += step)
     {
-        const bool add = j < overlap;
         const int at = (o + j) & outputMask;
+        // Under a jump's cross-fade the old output is still there: always add.
+        const float share = fadingIn ? crossFadeShare ((at - crossFadeOrigin) & outputMask) : 1.0f;
+        const bool add = j < overlap || share < 1.0f;
         const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
         if (! (g < (float) n))
         {
@@ -489,7 +521,7 @@ void ShifterVoice::overlapAddFrame()
         const int i = resampled ? (int) g : j;
         const float t = g - (float) i;
         const int wi = resampled ? std::min ((int) w, n - 1) : j;
-        const float lowWindow = w1[wi], highWindow = w2[wi];
+        const float lowWindow = w1[wi] * share, highWindow = w2[wi] * share;
         const float lowWeightTerm = w1[i] * lowWindow, highWeightTerm = w1[i] * highWindow;
 
         for (int ch = 0; ch < channels; ++ch)
@@ -541,6 +573,9 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
     // measured from it.
     const int lastFrame = (outputPos - frameSize - framesSinceSynthesis) & outputMask;
 
+    // At a jump nothing is cleared here: settleOldOutput keeps the old output
+    // up to the cross-fade and clears what lies beyond it.
+    const bool clearing = ! ratioJumped;
     if (ratioJumped)
     {
         ratioJumped = false;
@@ -570,7 +605,8 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
         // analysisHop / hop equal r; at the floor, the plain hop.
         exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
                                                      : (float) synthesisHop;
-        clearOutput (lastFrame, oldLength, n);
+        if (clearing)
+            clearOutput (lastFrame, oldLength, n);
         return;
     }
 
@@ -585,6 +621,8 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
     exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
                                                  : (float) synthesisHop;
 
+    if (! clearing)
+        return;
     if (synthesisLength > oldLength)
         clearOutput (lastFrame, oldLength, synthesisLength);
     else

@@ -250,3 +250,40 @@ TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
         EXPECT_LE (longest, longestZeroRun);
     }
 }
+
+TEST (ShifterVoice, RatioJumpsOnNoiseRaiseNoBurst)
+{
+    // Noise through one jump: the new frames' output, divided by the little
+    // window weight they have just after the jump, must not take over so early
+    // that their edges come out as a burst. The level in 5 ms windows stays
+    // within this of the louder steady level (noise levels in 5 ms windows
+    // scatter by about a decibel either way).
+    constexpr double allowedRiseDb = 4.0;
+    struct Case
+    {
+        int frameSize;
+        float from, to;
+    };
+    std::vector<Case> cases;
+    const std::pair<float, float> steps[] = { { 1.0f, 1.06f }, { 1.05f, 0.97f }, { 1.0f, 1.5f }, { 1.0f, 0.67f }, { 2.0f, 1.0f }, { 16.0f, 1.0f } };
+    for (int n : { 2048, 4096, 8192 })
+        for (const auto& step : steps)
+            cases.push_back ({ n, step.first, step.second });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.frameSize << ", ratio " << c.from << " -> " << c.to);
+        const int jumpAt = samples (0.6) + 777;
+        const auto noise = signals::noise (jumpAt + samples (0.5) + 3 * c.frameSize, 7, amplitude);
+        ShifterVoice v (c.frameSize, (float) sampleRate);
+        const auto out = voice::runWith (v, noise, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
+
+        const int steady = samples (0.2);
+        const double louder = std::max (audio::rms (out, jumpAt - steady, steady), audio::rms (out, (int) out.size() - steady, steady));
+        const int window = samples (0.005);
+        double highest = -std::numeric_limits<double>::infinity();
+        for (int i = jumpAt; i < jumpAt + 3 * c.frameSize; i += 16)
+            highest = std::max (highest, audio::toDb (audio::rms (out, i, window) / louder));
+        EXPECT_LT (highest, allowedRiseDb);
+    }
+}
