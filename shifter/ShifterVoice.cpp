@@ -130,6 +130,7 @@ void ShifterVoice::allocateBuffers()
     lowWeight = allocArray<float> (doubleSize);
     highWeight = allocArray<float> (doubleSize);
     phaseMode = allocArray<std::uint8_t> (halfSize);
+    outputRatio = allocArray<float> (doubleSize);
 }
 
 void ShifterVoice::freeBuffers()
@@ -163,6 +164,7 @@ void ShifterVoice::freeBuffers()
     freeBuffer (&lowWeight);
     freeBuffer (&highWeight);
     freeBuffer (&phaseMode);
+    freeBuffer (&outputRatio);
 }
 
 void ShifterVoice::setRatioOneGeometry()
@@ -270,6 +272,9 @@ void ShifterVoice::reset()
     std::fill (secondEnvelope, secondEnvelope + halfSize, 0.0f);
     std::fill (lowWeight, lowWeight + doubleSize, 0.0f);
     std::fill (highWeight, highWeight + doubleSize, 0.0f);
+    std::fill (outputRatio, outputRatio + doubleSize, targetRatio);
+    ratioCoverage = 0;
+    framePhase = 0.0;
 
     for (int ch = 0; ch < maxChannels; ++ch)
     {
@@ -370,6 +375,13 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
         inputRing[ch][inputPos] = sanitise (in[ch]);
         out[ch] = outputRing[ch][readPos] * lowGain + highOutputRing[ch][readPos] * highGain;
     }
+
+    // Read out: the position is free for the frames one ring turn later, which
+    // then add to silence (frames never reach more than N positions ahead).
+    for (int ch = 0; ch < maxChannels; ++ch)
+        outputRing[ch][readPos] = highOutputRing[ch][readPos] = 0.0f;
+    lowWeight[readPos] = highWeight[readPos] = 0.0f;
+    ratioCoverage = std::max (ratioCoverage - 1, 0);
 
     inputPos = (inputPos + 1) & inputMask;
     outputPos = (outputPos + 1) & outputMask;

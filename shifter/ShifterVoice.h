@@ -121,6 +121,17 @@ public:
     float exactSynthesisHop = 0.0f;
     float hopRemainder = 0.0f;
 
+    // At ratio 1 and above, the ratio each output ring position reads the
+    // frames at (2N floats): set by the first frame that reaches the position
+    // and kept by every later frame overlapping it, so overlapping frames read
+    // each position at the same rate, in phase, even while the ratio glides.
+    // ratioCoverage: positions from the read position on that have theirs.
+    float* outputRatio = nullptr;
+    int ratioCoverage = 0;
+    // Where the next frame's read starts, in frame samples (0 up to one
+    // ratio); see placeNextFrame.
+    double framePhase = 0.0;
+
     // A ratio step bigger than a glide: the frames read the input with the new
     // ratio throughout (ratioHistory refilled), and the first new frame continues
     // the old output's phases (see continueAcrossJump).
@@ -176,6 +187,11 @@ private:
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
+    void addStretchedFrame (int o); // [audio]
+    void addCompressedFrame (int o); // [audio]
+    void addToRings (int at, int i, float t, int wi, bool interpolate); // [audio]
+    bool lengthFloored() const; // [audio]
+    void placeNextFrame(); // [audio]
     void applyRatioJump(); // [audio]
     void placeCrossFade(); // [audio]
     float crossFadeShare (int x) const; // [audio]
@@ -183,9 +199,8 @@ private:
     void settleOldOutput(); // [audio]
     void recordOldPhases (int elapsed); // [audio]
     void continuePhases (int channel); // [audio]
-    void updateGeometry (int framesSinceSynthesis); // [audio]
+    void updateGeometry(); // [audio]
     void advanceSynthesisHop(); // [audio]
-    void clearOutput (int start, int from, int to); // [audio]
 
     int groupedBins() const; // [audio]
 };

@@ -76,8 +76,15 @@ void ShifterVoice::synthesiseFrame()
     if (wideHighBandFrames > 0)
         --wideHighBandFrames;
 
-    updateGeometry (0);
-    advanceSynthesisHop();
+    const bool wasStretched = currentRatio < 1.0f;
+    updateGeometry();
+    if (! wasStretched && ! (currentRatio < 1.0f) && ! lengthFloored())
+        placeNextFrame();
+    else
+    {
+        framePhase = 0.0;
+        advanceSynthesisHop();
+    }
 }
 
 void ShifterVoice::applyRatioJump()
@@ -95,7 +102,7 @@ void ShifterVoice::applyRatioJump()
     recordOldPhases (elapsed);
     jumpFramingRatio = oldFraming / newFraming;
 
-    updateGeometry (elapsed);
+    updateGeometry();
     advanceSynthesisHop();
     settleOldOutput();
     jumpedSinceSynthesis = true;
@@ -469,113 +476,128 @@ void ShifterVoice::lockBinsToPeaks (int ch)
 
 void ShifterVoice::overlapAddFrame()
 {
-    // Every channel's low and high band frame goes into the output rings from
-    // o, the next position to be read: the first overlapLength positions are
-    // added to what earlier frames left, the rest are stored. Each band's weight
-    // ring takes the window product a steady partial carries there (analysis
-    // window where the frame is read, times the band's synthesis window), placed
-    // the same way. A position whose frame read falls past the frame (g >= N)
-    // adds nothing, or stores 0.
+    // Every channel's low and high band frame is added into the output rings
+    // from o, the next position to be read. Positions are cleared as they are
+    // read, so where a frame reaches past the earlier ones it adds to silence.
     const int o = (outputPos - frameSize) & outputMask;
-    const int n = frameSize;
-    const int length = synthesisLength;
 
     // After a jump the new frames come in under the cross-fade, until the read
     // position has passed it.
     if (fadingIn && ((o - crossFadeOrigin) & outputMask) >= crossFadeStart + crossFadeLength)
         fadingIn = false;
 
-    const int overlap = std::clamp (overlapLength, 0, length);
-    const float* w1 = analysisWindow;
-    const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
-    const int historyStart = inputPos - length;
-    const int channels = channelCount;
+    if (currentRatio < 1.0f)
+        addStretchedFrame (o);
+    else
+        addCompressedFrame (o);
+}
 
-    // Below ratio 1 the frame goes out unresampled (g only decides whether j is
-    // in range); at 1 and above it is read at each sample's ratio, compressed
-    // into L samples, with both windows stretched over L.
-    const bool resampled = ! (currentRatio < 1.0f);
-    const float step = (float) n / (float) length;
+void ShifterVoice::addStretchedFrame (int o)
+{
+    // Below ratio 1 the analysis has stretched the frame: it goes out as it is.
+    for (int j = 0; j < synthesisLength; ++j)
+        addToRings ((o + j) & outputMask, j, 0.0f, j, false);
+}
+
+void ShifterVoice::addCompressedFrame (int o)
+{
+    // At 1 and above the frame is read at each position's ratio until its end
+    // (frame sample N), compressed into about N / ratio positions, and both
+    // windows are read where the frame is. Positions no frame has reached yet
+    // take the ratio the geometry is built for. At the length floor the frame
+    // keeps the floored length and its windows are stretched over it.
+    const int n = frameSize;
+    const bool floored = lengthFloored();
+    const float step = (float) n / (float) synthesisLength;
+    const int length = floored ? synthesisLength : n;
+
+    double readPos = floored ? 0.0 : framePhase;
     float w = 0.0f;
-
-    for (int j = 0; j < length; ++j, w += step)
+    int j = 0;
+    for (; j < length; ++j, w += step)
     {
         const int at = (o + j) & outputMask;
-        // Under a jump's cross-fade the old output is still there: always add.
-        const float share = fadingIn ? crossFadeShare ((at - crossFadeOrigin) & outputMask) : 1.0f;
-        const bool add = j < overlap || share < 1.0f;
-        const float g = (float) j * ratioHistory[(historyStart + j) & inputMask];
+        if (j >= ratioCoverage)
+            outputRatio[at] = currentRatio;
+
+        const float g = (float) readPos;
         if (! (g < (float) n))
-        {
-            if (! add)
-            {
-                for (int ch = 0; ch < channels; ++ch)
-                    outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
-                lowWeight[at] = highWeight[at] = 0.0f;
-            }
-            continue;
-        }
+            break;
 
-        // Accumulated in float, w can creep up to N on the last samples of a
-        // long frame; the window index stays inside the table.
-        const int i = resampled ? (int) g : j;
-        const float t = g - (float) i;
-        const int wi = resampled ? std::min ((int) w, n - 1) : j;
-        const float lowWindow = w1[wi] * share, highWindow = w2[wi] * share;
-        const float lowWeightTerm = w1[i] * lowWindow, highWeightTerm = w1[i] * highWindow;
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* low = lowSpectrum[ch];
-            const float* high = highSpectrum[ch];
-            const float lowTerm = resampled ? (low[i] + (low[i + 1] - low[i]) * t) * lowWindow : lowWindow * low[j];
-            const float highTerm = resampled ? (high[i] + (high[i + 1] - high[i]) * t) * highWindow : highWindow * high[j];
-            if (add)
-            {
-                outputRing[ch][at] += lowTerm;
-                highOutputRing[ch][at] += highTerm;
-            }
-            else
-            {
-                outputRing[ch][at] = lowTerm;
-                highOutputRing[ch][at] = highTerm;
-            }
-        }
-
-        if (add)
-        {
-            lowWeight[at] += lowWeightTerm;
-            highWeight[at] += highWeightTerm;
-        }
-        else
-        {
-            lowWeight[at] = lowWeightTerm;
-            highWeight[at] = highWeightTerm;
-        }
+        const int i = (int) g;
+        const int wi = floored ? std::min ((int) w, n - 1) : i;
+        addToRings (at, i, g - (float) i, wi, true);
+        readPos += (double) outputRatio[at];
     }
+    ratioCoverage = std::max (ratioCoverage, j);
 }
 
-void ShifterVoice::clearOutput (int start, int from, int to)
+bool ShifterVoice::lengthFloored() const
 {
-    const int o = start;
-    for (int j = from; j < to; ++j)
+    // Where the frame or analysis length stops following the ratio, hops follow
+    // the plain rule.
+    const float r = currentRatio;
+    if (r < 1.0f)
+        return (int) (r * (float) frameSize) < lengthFloor;
+    return (int) ((float) frameSize * (1.0f / r)) < lengthFloor;
+}
+
+void ShifterVoice::placeNextFrame()
+{
+    // The next frame starts where this one's read has moved on by one analysis
+    // hop (the advance its running phases will take), in whole positions; the
+    // fraction left over starts its read, so every position it shares with this
+    // frame reads analysisHop frame samples behind, in phase with it.
+    const int o = (outputPos - frameSize) & outputMask;
+    const double hopEnd = (double) analysisHop;
+    double advanced = framePhase;
+    int hop = 0;
+    while (advanced < hopEnd && hop < frameSize)
     {
-        const int at = (o + j) & outputMask;
-        for (int ch = 0; ch < channelCount; ++ch)
-            outputRing[ch][at] = highOutputRing[ch][at] = 0.0f;
-        lowWeight[at] = highWeight[at] = 0.0f;
+        const int at = (o + hop) & outputMask;
+        advanced += (double) (hop < ratioCoverage ? outputRatio[at] : currentRatio);
+        ++hop;
     }
+    synthesisHop = std::max (hop, 1);
+    overlapLength = synthesisLength - synthesisHop;
+    hopRemainder = 0.0f;
+    framePhase = std::max (advanced - hopEnd, 0.0);
 }
 
-void ShifterVoice::updateGeometry (int framesSinceSynthesis)
+void ShifterVoice::addToRings (int at, int i, float t, int wi, bool interpolate)
 {
-    // The last synthesis frame's first output position: the clearing below is
-    // measured from it.
-    const int lastFrame = (outputPos - frameSize - framesSinceSynthesis) & outputMask;
+    // Frame sample i (interpolated towards i + 1 by t) under the synthesis
+    // windows at wi, for every channel. Each band's weight ring takes the
+    // window product a steady partial carries there: the analysis window where
+    // the frame is read times the band's synthesis window.
+    const float share = fadingIn ? crossFadeShare ((at - crossFadeOrigin) & outputMask) : 1.0f;
+    const float* w2 = wideHighBandFrames > 0 ? analysisWindow : highBandWindow;
+    const float lowWindow = analysisWindow[wi] * share, highWindow = w2[wi] * share;
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const float* low = lowSpectrum[ch];
+        const float* high = highSpectrum[ch];
+        const float lowSample = interpolate ? low[i] + (low[i + 1] - low[i]) * t : low[i];
+        const float highSample = interpolate ? high[i] + (high[i + 1] - high[i]) * t : high[i];
+        outputRing[ch][at] += lowSample * lowWindow;
+        highOutputRing[ch][at] += highSample * highWindow;
+    }
+    lowWeight[at] += analysisWindow[i] * lowWindow;
+    highWeight[at] += analysisWindow[i] * highWindow;
+}
 
-    // At a jump nothing is cleared here: settleOldOutput keeps the old output
-    // up to the cross-fade and clears what lies beyond it.
-    const bool clearing = ! ratioJumped;
+void ShifterVoice::updateGeometry()
+{
+    // A glide clears nothing: frames of a new length add to what the earlier
+    // ones left, and positions are cleared as they are read. At a jump
+    // settleOldOutput keeps the old output up to the cross-fade and clears what
+    // lies beyond it; the new frames read with the new ratio throughout, as
+    // they do after a change of framing.
+    if (ratioJumped || (currentRatio < 1.0f) != (targetRatio < 1.0f))
+    {
+        ratioCoverage = 0;
+        framePhase = 0.0;
+    }
     if (ratioJumped)
     {
         ratioJumped = false;
@@ -586,7 +608,6 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
         return;
 
     const int n = frameSize;
-    const int oldLength = synthesisLength;
     const float r = targetRatio;
     currentRatio = r;
     peaksStale = true;
@@ -605,8 +626,6 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
         // analysisHop / hop equal r; at the floor, the plain hop.
         exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
                                                      : (float) synthesisHop;
-        if (clearing)
-            clearOutput (lastFrame, oldLength, n);
         return;
     }
 
@@ -620,13 +639,6 @@ void ShifterVoice::updateGeometry (int framesSinceSynthesis)
 
     exactSynthesisHop = unfloored >= lengthFloor ? (float) analysisHop / r
                                                  : (float) synthesisHop;
-
-    if (! clearing)
-        return;
-    if (synthesisLength > oldLength)
-        clearOutput (lastFrame, oldLength, synthesisLength);
-    else
-        clearOutput (lastFrame, synthesisLength, oldLength);
 }
 
 void ShifterVoice::advanceSynthesisHop()

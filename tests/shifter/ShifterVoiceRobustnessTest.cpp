@@ -26,6 +26,33 @@ namespace
     {
         return audio::toDb (audio::rms (x, start, length) / nominalLevel);
     }
+
+    // A steady tone whose ratio changes: the deepest level, in windows of two
+    // periods of the lower output tone (at least 5 ms), relative to the lower of
+    // the two steady levels, and the longest run of exact zeros, from just
+    // before the change to three frames after it ends.
+    struct Dip
+    {
+        double deepestDb = 0.0;
+        int longestZeroRun = 0;
+    };
+
+    Dip measureDip (const std::vector<float>& out, int changeStart, int changeEnd, int frameSize, double toneHz, float lowerRatio)
+    {
+        const int steady = samples (0.2);
+        const double lower = std::min (audio::rms (out, changeStart - steady, steady), audio::rms (out, (int) out.size() - steady, steady));
+        const int window = std::max (samples (0.005), (int) (2.0 * sampleRate / (toneHz * lowerRatio)));
+        Dip dip;
+        int run = 0;
+        for (int i = changeStart - window; i < changeEnd + 3 * frameSize; ++i)
+        {
+            run = out[(size_t) i] == 0.0f ? run + 1 : 0;
+            dip.longestZeroRun = std::max (dip.longestZeroRun, run);
+            if (i % 16 == 0)
+                dip.deepestDb = std::min (dip.deepestDb, audio::toDb (audio::rms (out, i, window) / lower));
+        }
+        return dip;
+    }
 }
 
 TEST (ShifterVoice, ToneAfterSilenceReachesItsSteadyLevelWithin100Ms)
@@ -234,21 +261,46 @@ TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
         ShifterVoice v (c.frameSize, (float) sampleRate);
         const auto out = voice::runWith (v, tone, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
 
-        const int steady = samples (0.2);
-        const double lower = std::min (audio::rms (out, jumpAt - steady, steady), audio::rms (out, (int) out.size() - steady, steady));
-        const int window = std::max (samples (0.005), (int) (2.0 * sampleRate / (c.toneHz * std::min (c.from, c.to))));
-        double deepest = 0.0;
-        int run = 0, longest = 0;
-        for (int i = jumpAt - window; i < jumpAt + 3 * c.frameSize; ++i)
-        {
-            run = out[(size_t) i] == 0.0f ? run + 1 : 0;
-            longest = std::max (longest, run);
-            if (i % 16 == 0)
-                deepest = std::min (deepest, audio::toDb (audio::rms (out, i, window) / lower));
-        }
-        EXPECT_GT (deepest, -allowedDipDb);
-        EXPECT_LE (longest, longestZeroRun);
+        const auto dip = measureDip (out, jumpAt, jumpAt, c.frameSize, c.toneHz, std::min (c.from, c.to));
+        EXPECT_GT (dip.deepestDb, -allowedDipDb);
+        EXPECT_LE (dip.longestZeroRun, longestZeroRun);
     }
+}
+
+TEST (ShifterVoice, RatioGlidesLeaveNoHoleAndNoDeepDip)
+{
+    // As for jumps, but the ratio glides linearly, as the wheels make it move:
+    // glides slow enough to take the per-sample path and faster ones that are
+    // bridged as jumps, up and down, at ratio 1 and above, up to 8 (below the
+    // length floor of N = 2048). Frames overlapping at an output position that
+    // read it at different ratios would come out of phase and cancel there.
+    constexpr double allowedDipDb = 6.0;
+    constexpr int longestZeroRun = 1;
+    struct Glide
+    {
+        float from, to;
+    };
+    const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f } };
+    for (int n : { 2048, 8192 })
+        for (const auto& glide : glides)
+            for (double ms : { 10.0, 30.0, 100.0, 300.0 })
+                for (double hz : { 150.0, 1000.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << glide.from << " -> " << glide.to << " over " << ms << " ms, " << hz << " Hz");
+                    const int start = samples (0.6) + 777;
+                    const int length = samples (ms / 1000.0);
+                    const auto tone = signals::sine (start + length + samples (0.5) + 3 * n, hz, sampleRate, amplitude);
+                    ShifterVoice v (n, (float) sampleRate);
+                    const auto out = voice::runWith (v, tone, [&] (size_t i)
+                    {
+                        const double done = std::clamp (((double) i - start) / length, 0.0, 1.0);
+                        return (float) (glide.from + (glide.to - glide.from) * done);
+                    });
+
+                    const auto dip = measureDip (out, start, start + length, n, hz, std::min (glide.from, glide.to));
+                    EXPECT_GT (dip.deepestDb, -allowedDipDb);
+                    EXPECT_LE (dip.longestZeroRun, longestZeroRun);
+                }
 }
 
 TEST (ShifterVoice, RatioJumpsOnNoiseRaiseNoBurst)
