@@ -90,6 +90,8 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
 
     inputPos = outputPos = analysisCounter = synthesisCounter = 0;
     setRatioOneGeometry();
+    analysisSpan = analysisHop;
+    advanceSpan = placedSpan = (double) analysisHop;
     buildTables (sampleRate);
 }
 
@@ -275,6 +277,9 @@ void ShifterVoice::reset()
     std::fill (outputRatio, outputRatio + doubleSize, targetRatio);
     ratioCoverage = 0;
     framePhase = 0.0;
+    analysisFraming = synthesisFraming = std::min (currentRatio, 1.0f);
+    analysisSpan = analysisHop;
+    advanceSpan = placedSpan = (double) analysisHop;
 
     for (int ch = 0; ch < maxChannels; ++ch)
     {
@@ -391,6 +396,7 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
 
     if (++analysisCounter >= analysisHop)
     {
+        analysisSpan = analysisCounter;
         analysisCounter = 0;
         analyse();
     }

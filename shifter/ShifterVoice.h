@@ -121,16 +121,38 @@ public:
     float exactSynthesisHop = 0.0f;
     float hopRemainder = 0.0f;
 
-    // At ratio 1 and above, the ratio each output ring position reads the
-    // frames at (2N floats): set by the first frame that reaches the position
-    // and kept by every later frame overlapping it, so overlapping frames read
-    // each position at the same rate, in phase, even while the ratio glides.
+    // The ratio each output ring position reads the frames at (2N floats;
+    // below ratio 1, over the frame's framing): set by the first frame that
+    // reaches the position and kept by every later frame overlapping it, so
+    // overlapping frames read each position at the same rate, in phase, even
+    // while the ratio glides.
     // ratioCoverage: positions from the read position on that have theirs.
     float* outputRatio = nullptr;
     int ratioCoverage = 0;
     // Where the next frame's read starts, in frame samples (0 up to one
     // ratio); see placeNextFrame.
     double framePhase = 0.0;
+
+    // Below ratio 1 each analysis frame is read stretched at one ratio, its
+    // framing (the geometry's ratio; 1 at ratio 1 and above), so its phases
+    // belong to one frequency scale. analysisFraming: the last analysis's;
+    // synthesisFraming: that of the analysis the last synthesis used.
+    // analysisSpan: input frames between the last two analyses. advanceSpan:
+    // the frames (input samples, or frame samples at 1 and above) the phase
+    // advances cover; one analysis hop unless a change of framing re-measured
+    // them (see reframeAdvances).
+    float analysisFraming = 1.0f;
+    float synthesisFraming = 1.0f;
+    int analysisSpan = 0;
+    double advanceSpan = 0.0;
+    // Below ratio 1 and across ratio 1, where the next frame is placed a whole
+    // synthesis hop on (spanPlaced): the input between the starts of the last
+    // synthesised frame's read and the next's (see measurePlacedSpan).
+    double placedSpan = 0.0;
+    bool spanPlaced = false;
+    // The band mask the frame being synthesised uses: bandMask, or its copy
+    // in workBuffer scaled to the ratio the frame is read at (chooseBandMask).
+    const float* frameBandMask = nullptr;
 
     // A ratio step bigger than a glide: the frames read the input with the new
     // ratio throughout (ratioHistory refilled), and the first new frame continues
@@ -178,11 +200,15 @@ private:
     void frameInput (int channel); // [audio]
     void measureMagnitudes (int numBins); // [audio]
     void measureGrowth (int numBins); // [audio]
+    void measureReframedGrowth (int numBins, float mapping); // [audio]
     void updateAges(); // [audio]
-    void analysePhases (int channel); // [audio]
+    void analysePhases (int channel, bool reframed); // [audio]
+    void reframeAdvances (int channel, float oldFraming); // [audio]
     void shiftFormants(); // [audio]
 
     void synthesiseFrame(); // [audio]
+    void remapRunningPhases (int channel, float mapping); // [audio]
+    void chooseBandMask(); // [audio]
     void findPeakRegions(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
@@ -192,6 +218,7 @@ private:
     void addToRings (int at, int i, float t, int wi, bool interpolate); // [audio]
     bool lengthFloored() const; // [audio]
     void placeNextFrame(); // [audio]
+    void measurePlacedSpan (double readStart); // [audio]
     void applyRatioJump(); // [audio]
     void placeCrossFade(); // [audio]
     float crossFadeShare (int x) const; // [audio]

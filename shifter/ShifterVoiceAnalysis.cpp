@@ -4,6 +4,7 @@
 #include "shifter/ShifterVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -20,6 +21,21 @@ namespace
 
     // The formant division runs over 32 bins per step (eight groups of four).
     constexpr int divisionBins = 32;
+
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double piDouble = 3.141592653589793;
+
+    // Below this share of an analysis hop between the centres of two frames of
+    // different framings, their phases tell too little of a partial's
+    // frequency: the bin's centre frequency is taken instead (off by at most
+    // half a bin, an eighth of a turn over a hop).
+    constexpr double minimumSpanShare = 0.25;
+
+    // An angle reduced to -pi .. pi.
+    inline double wrapped (double angle) // [audio]
+    {
+        return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
+    }
 
     // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), here folded into the
     // root itself: sqrt (s) ~ 0.5 s y (3 - s y^2).
@@ -81,13 +97,31 @@ void ShifterVoice::analyse()
     // The formant envelope reads magnitudes across the whole spectrum, so when it
     // runs every bin is measured; growth, ages and phases stay with the active bins.
     const int bins = groupedBins();
+    const float framing = std::min (currentRatio, 1.0f);
+    const float oldFraming = analysisFraming;
     measureMagnitudes (formantsOn ? halfSize : bins);
-    measureGrowth (bins);
+    if (framing != oldFraming)
+        measureReframedGrowth (bins, oldFraming / framing);
+    else
+        measureGrowth (bins);
     peaksStale = true;
     updateAges();
 
+    // A new framing compares frames read at different ratios, and its advances
+    // are for output frames of another frequency scale than the last: they are
+    // re-measured. After a jump the first new frame continues the old output's
+    // phases instead.
+    const bool replaced = spanPlaced
+                          && (framing != synthesisFraming || placedSpan != (double) framing * (double) synthesisHop);
+    const bool reframed = ! continueAcrossJump && (framing != oldFraming || replaced);
+    advanceSpan = (double) analysisHop;
     for (int ch = 0; ch < channelCount; ++ch)
-        analysePhases (ch);
+    {
+        analysePhases (ch, reframed);
+        if (reframed)
+            reframeAdvances (ch, oldFraming);
+    }
+    analysisFraming = framing;
 
     if (formantsOn)
     {
@@ -121,11 +155,13 @@ void ShifterVoice::frameInput (int ch)
     }
 
     // Below ratio 1 the ring is read stretched: position j reads the input at
-    // b + j * rho, rho the ratio recorded with the sample at b + j, which lowers
-    // every frequency by the ratio.
+    // b + j * rho, which lowers every frequency by rho. rho is the same for the
+    // whole frame (the geometry's ratio), so a gliding ratio does not bend the
+    // frame's partials into chirps.
+    const float rho = currentRatio;
     for (int j = 0; j < n; ++j)
     {
-        const float g = (float) j * ratioHistory[(b + j) & inputMask];
+        const float g = (float) j * rho;
         if (g >= (float) n)
         {
             frame[j] = 0.0f;
@@ -178,6 +214,42 @@ void ShifterVoice::measureGrowth (int numBins)
     }
 }
 
+void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
+{
+    // After a change of framing a partial of bin k sat between the two bins
+    // around k * mapping in the last analysis: growth is measured against the
+    // larger of them, or a partial moving across the bins would count as a
+    // transient in every bin it reaches. The sums are replaced in place, in the
+    // order that reads every previous sum before it is overwritten.
+    const int last = halfSize - 1;
+    const auto growth = [&] (int k) // [audio]
+    {
+        const float position = (float) k * mapping;
+        const int below = std::min ((int) position, last);
+        const int above = std::min (below + 1, last);
+        const float previous = std::max (magnitudeSum[below], magnitudeSum[above]);
+        return workBuffer[k] / (previous + epsilon);
+    };
+    if (mapping >= 1.0f)
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            const float g = growth (k);
+            magnitudeSum[k] = workBuffer[k];
+            workBuffer[k] = g;
+        }
+    }
+    else
+    {
+        for (int k = numBins - 1; k >= 0; --k)
+        {
+            const float g = growth (k);
+            magnitudeSum[k] = workBuffer[k];
+            workBuffer[k] = g;
+        }
+    }
+}
+
 void ShifterVoice::updateAges()
 {
     // A bin restarts from its analysed phase when its summed magnitude grew by
@@ -198,8 +270,13 @@ void ShifterVoice::updateAges()
     }
 }
 
-void ShifterVoice::analysePhases (int ch)
+void ShifterVoice::analysePhases (int ch, bool reframed)
 {
+    // The last phasors are kept for reframeAdvances, in highSpectrum (free
+    // until the synthesis).
+    if (reframed)
+        std::copy (lastPhasor[ch], lastPhasor[ch] + frameSize, highSpectrum[ch]);
+
     float* re = lowSpectrum[ch];
     float* im = lowSpectrum[ch] + halfSize;
     const float* mag = magnitude[ch];
@@ -241,6 +318,55 @@ void ShifterVoice::analysePhases (int ch)
         lastIm[k] = 0.0f;
         binAge[k] = 0;
         binRestart[k] = restartedNow | restartPending;
+    }
+}
+
+void ShifterVoice::reframeAdvances (int ch, float oldFraming)
+{
+    // A sinusoid of f radians per input sample has, in bin k of a frame read at
+    // framing rho, the phase it reaches at the frame's centre (input b + rho N/2)
+    // less pi k; it sits near bin k rho_old / rho in the last frame. The two
+    // frames' centres are analysisSpan + (rho - rho_old) N/2 input samples
+    // apart, which gives f (nearest to the bin centre's, the phase known only
+    // modulo 2 pi). The advance is then the turn of f over advanceSpan, the
+    // input between the centres of the last synthesised frame and the next:
+    // where the next frame was placed a synthesis hop on, placedSpan between
+    // their read starts plus (rho - rho_synthesised) N/2, so the two meet in
+    // phase wherever they overlap; where it was placed one analysis hop of
+    // reading on (1 and above, same framing), that hop.
+    const double framing = std::min ((double) currentRatio, 1.0);
+    const double span = (double) analysisSpan + (framing - (double) oldFraming) * (double) halfSize;
+    advanceSpan = spanPlaced ? placedSpan + (framing - (double) synthesisFraming) * (double) halfSize
+                             : (double) analysisHop;
+    const bool measurable = std::abs (span) >= (double) analysisHop * minimumSpanShare;
+    const double binRate = twoPi / ((double) frameSize * framing);
+    const double mapping = (double) oldFraming / framing;
+
+    const float* newRe = lowSpectrum[ch];
+    const float* newIm = lowSpectrum[ch] + halfSize;
+    const float* oldRe = highSpectrum[ch];
+    const float* oldIm = highSpectrum[ch] + halfSize;
+    float* advRe = phaseAdvance[ch];
+    float* advIm = phaseAdvance[ch] + halfSize;
+    for (int k = 0; k < activeBins; ++k)
+    {
+        if ((binRestart[k] & restartedNow) != 0)
+            continue;
+
+        const int old = std::min ((int) std::lround ((double) k * mapping), halfSize - 1);
+        double rate = binRate * (double) k;
+        if (measurable)
+        {
+            // new phasor times the conjugate of the old one, plus pi (k - old)
+            const double turnRe = (double) newRe[k] * oldRe[old] + (double) newIm[k] * oldIm[old];
+            const double turnIm = (double) newIm[k] * oldRe[old] - (double) newRe[k] * oldIm[old];
+            const double turn = std::atan2 (turnIm, turnRe) + piDouble * (double) (k - old);
+            const double centre = rate * span;
+            rate = (centre + wrapped (turn - centre)) / span;
+        }
+        const double advance = wrapped (rate * advanceSpan);
+        advRe[k] = (float) std::cos (advance);
+        advIm[k] = (float) std::sin (advance);
     }
 }
 

@@ -61,6 +61,14 @@ namespace
 
 void ShifterVoice::synthesiseFrame()
 {
+    // A frame of a new framing holds each partial at another bin than the last
+    // synthesised frame: the running phases move with the partials.
+    if (analysisFraming != synthesisFraming && ! continueAcrossJump)
+        for (int ch = 0; ch < channelCount; ++ch)
+            remapRunningPhases (ch, synthesisFraming / analysisFraming);
+    synthesisFraming = analysisFraming;
+    chooseBandMask();
+
     findPeakRegions();
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
@@ -79,11 +87,18 @@ void ShifterVoice::synthesiseFrame()
     const bool wasStretched = currentRatio < 1.0f;
     updateGeometry();
     if (! wasStretched && ! (currentRatio < 1.0f) && ! lengthFloored())
+    {
         placeNextFrame();
+        spanPlaced = false;
+    }
     else
     {
+        const double readStart = framePhase;
         framePhase = 0.0;
         advanceSynthesisHop();
+        spanPlaced = wasStretched || currentRatio < 1.0f;
+        if (spanPlaced)
+            measurePlacedSpan (readStart);
     }
 }
 
@@ -164,9 +179,10 @@ void ShifterVoice::settleOldOutput()
 {
     // Divided by its weight, the old output is at full level; it is kept at that
     // level, then faded out across the cross-fade, and recorded with the weight
-    // it now has. Beyond the cross-fade it is cleared.
+    // it now has. Beyond the cross-fade it is cleared, all the way round the
+    // ring: frames read slower than their framing reach further than N on.
     constexpr float steadyWeight = 4.0f;
-    const int reach = frameSize + 1;
+    const int reach = doubleSize;
     for (int x = 0; x < reach; ++x)
     {
         const int at = (crossFadeOrigin + x) & outputMask;
@@ -204,7 +220,7 @@ void ShifterVoice::recordOldPhases (int elapsed)
     // frequencies in its second.
     findPeakRegions();
     const double framing = std::min ((double) currentRatio, 1.0);
-    const double hop = (double) analysisHop;
+    const double hop = advanceSpan;
     const double half = (double) halfSize;
     const double reach = (double) (elapsed + crossFadeCentre()) * (double) currentRatio;
     const int bins = std::max (activeBins, 0);
@@ -281,6 +297,59 @@ void ShifterVoice::continuePhases (int ch)
         advRe[k] = std::cos (advance);
         advIm[k] = std::sin (advance);
     }
+}
+
+void ShifterVoice::chooseBandMask()
+{
+    // The bands split by the frequency a bin has in steady state at the ratio
+    // the frame is read at: every frame overlapping a position then gives a
+    // partial to the same band, and each band's window weight matches what it
+    // holds. In steady state that is the frame's own bin. A frame read at
+    // another ratio than its framing (a glide, or frames of both framings
+    // meeting across ratio 1) takes the mask at its bins so scaled.
+    const int o = (outputPos - frameSize) & outputMask;
+    const float readRatio = ratioCoverage > 0 ? outputRatio[o] : currentRatio;
+    const float scale = std::min (readRatio, 1.0f) / analysisFraming;
+    frameBandMask = bandMask;
+    if (scale == 1.0f)
+        return;
+
+    const float last = (float) (halfSize - 1);
+    for (int k = 0; k < halfSize; ++k)
+    {
+        const float position = std::min ((float) k * scale, last);
+        const int i = (int) position;
+        const int next = std::min (i + 1, halfSize - 1);
+        workBuffer[k] = bandMask[i] + (bandMask[next] - bandMask[i]) * (position - (float) i);
+    }
+    frameBandMask = workBuffer;
+}
+
+void ShifterVoice::remapRunningPhases (int ch, float mapping)
+{
+    // Bin k of the new framing takes the running phasor of bin k * mapping of
+    // the last frame, the bin that held the same frequency. A running phasor is
+    // the phase at the frame's centre less pi k, so moving it by d bins turns it
+    // by pi d. Taken from a bin of the partial's own main lobe, it carries the
+    // partial's phase; a bin's own running phasor may lie in a side lobe, whose
+    // sign alternates, and turn the partial by half a period. In place, in the
+    // order that reads every phasor before it is overwritten.
+    float* re = outputPhasor[ch];
+    float* im = outputPhasor[ch] + halfSize;
+    const int last = halfSize - 1;
+    const auto move = [&] (int k) // [audio]
+    {
+        const int from = std::min ((int) std::lround ((float) k * mapping), last);
+        const float sign = ((k - from) & 1) != 0 ? -1.0f : 1.0f;
+        re[k] = sign * re[from];
+        im[k] = sign * im[from];
+    };
+    if (mapping >= 1.0f)
+        for (int k = 0; k < halfSize; ++k)
+            move (k);
+    else
+        for (int k = last; k >= 0; --k)
+            move (k);
 }
 
 void ShifterVoice::findPeakRegions()
@@ -409,7 +478,7 @@ void ShifterVoice::synthesise (int ch)
         const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
         const __m128 qr = _mm_load_ps (outRe + k);
         const __m128 qi = _mm_load_ps (outIm + k);
-        const __m128 m = _mm_load_ps (bandMask + k);
+        const __m128 m = _mm_load_ps (frameBandMask + k);
         const __m128 highShare = _mm_sub_ps (one, m);
         const __m128 realPart = _mm_mul_ps (qr, amp);
         const __m128 imagPart = _mm_mul_ps (amp, qi);
@@ -494,9 +563,45 @@ void ShifterVoice::overlapAddFrame()
 
 void ShifterVoice::addStretchedFrame (int o)
 {
-    // Below ratio 1 the analysis has stretched the frame: it goes out as it is.
-    for (int j = 0; j < synthesisLength; ++j)
-        addToRings ((o + j) & outputMask, j, 0.0f, j, false);
+    // Below ratio 1 the analysis has stretched the frame by its framing: frame
+    // sample s holds the input s * framing after the frame's start. Each
+    // position reads the frame at its own ratio over the framing, so every
+    // frame overlapping a position moves through the input there at the same
+    // rate, whatever framing it was analysed at. The position's ratio is set by
+    // the first frame that reaches it, as at 1 and above. In steady state the
+    // rate is 1 and the frame goes out as it is.
+    const double framing = (double) analysisFraming;
+    const int reach = doubleSize - 1; // never onto the position being read
+    double readPos = 0.0;
+    int j = 0;
+    for (; j < reach; ++j)
+    {
+        const int at = (o + j) & outputMask;
+        if (j >= ratioCoverage)
+            outputRatio[at] = currentRatio;
+
+        const float g = (float) readPos;
+        if (! (g < (float) frameSize))
+            break;
+
+        const int i = (int) g;
+        addToRings (at, i, g - (float) i, i, true);
+        readPos += (double) outputRatio[at] / framing;
+    }
+    ratioCoverage = std::max (ratioCoverage, j);
+}
+
+void ShifterVoice::measurePlacedSpan (double readStart)
+{
+    // The input the last frame's read has moved through (its framing times
+    // its frame samples, from readStart) up to where the next frame starts:
+    // the next frame starts its read there, so that much input lies between
+    // the two frames' starts.
+    const int o = (outputPos - frameSize) & outputMask;
+    double span = readStart;
+    for (int h = 0; h < synthesisHop; ++h)
+        span += (double) (h < ratioCoverage ? outputRatio[(o + h) & outputMask] : currentRatio);
+    placedSpan = span;
 }
 
 void ShifterVoice::addCompressedFrame (int o)
@@ -509,7 +614,9 @@ void ShifterVoice::addCompressedFrame (int o)
     const int n = frameSize;
     const bool floored = lengthFloored();
     const float step = (float) n / (float) synthesisLength;
-    const int length = floored ? synthesisLength : n;
+    // Unfloored, the frame runs until its read reaches its end: past N
+    // positions where earlier frames below ratio 1 set ratios under 1.
+    const int length = floored ? synthesisLength : doubleSize - 1;
 
     double readPos = floored ? 0.0 : framePhase;
     float w = 0.0f;
@@ -591,9 +698,9 @@ void ShifterVoice::updateGeometry()
     // A glide clears nothing: frames of a new length add to what the earlier
     // ones left, and positions are cleared as they are read. At a jump
     // settleOldOutput keeps the old output up to the cross-fade and clears what
-    // lies beyond it; the new frames read with the new ratio throughout, as
-    // they do after a change of framing.
-    if (ratioJumped || (currentRatio < 1.0f) != (targetRatio < 1.0f))
+    // lies beyond it; the new frames read with the new ratio throughout.
+    // Across ratio 1 the frames keep reading each position at its ratio.
+    if (ratioJumped)
     {
         ratioCoverage = 0;
         framePhase = 0.0;

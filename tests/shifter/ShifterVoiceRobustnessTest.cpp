@@ -271,16 +271,20 @@ TEST (ShifterVoice, RatioGlidesLeaveNoHoleAndNoDeepDip)
 {
     // As for jumps, but the ratio glides linearly, as the wheels make it move:
     // glides slow enough to take the per-sample path and faster ones that are
-    // bridged as jumps, up and down, at ratio 1 and above, up to 8 (below the
-    // length floor of N = 2048). Frames overlapping at an output position that
-    // read it at different ratios would come out of phase and cancel there.
+    // bridged as jumps, up and down, above ratio 1 up to 8 (below the length
+    // floor of N = 2048), below it down to 0.25, and across it. Frames
+    // overlapping at an output position that read it at different ratios
+    // would come out of phase and cancel there. Below ratio 1 the frames are
+    // also analysed at different framings, which hold each partial at other
+    // bins and in other shares of the two bands.
     constexpr double allowedDipDb = 6.0;
     constexpr int longestZeroRun = 1;
     struct Glide
     {
         float from, to;
     };
-    const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f } };
+    const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f },
+                             { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.1f }, { 1.1f, 0.9f } };
     for (int n : { 2048, 8192 })
         for (const auto& glide : glides)
             for (double ms : { 10.0, 30.0, 100.0, 300.0 })
