@@ -100,6 +100,12 @@ void ShifterVoice::synthesiseFrame()
         if (spanPlaced)
             measurePlacedSpan (readStart);
     }
+
+    // A new framing is analysed before the next synthesis, which would
+    // otherwise place a frame of the old framing by the new geometry (across
+    // ratio 1 the synthesis hop can be the shorter).
+    if (std::min (currentRatio, 1.0f) != analysisFraming)
+        analysisCounter = std::max (analysisCounter, analysisHop - synthesisHop);
 }
 
 void ShifterVoice::applyRatioJump()

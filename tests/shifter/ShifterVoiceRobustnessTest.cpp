@@ -284,7 +284,8 @@ TEST (ShifterVoice, RatioGlidesLeaveNoHoleAndNoDeepDip)
         float from, to;
     };
     const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f },
-                             { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.1f }, { 1.1f, 0.9f } };
+                             { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.1f }, { 1.1f, 0.9f },
+                             { 0.5f, 2.0f } };
     for (int n : { 2048, 8192 })
         for (const auto& glide : glides)
             for (double ms : { 10.0, 30.0, 100.0, 300.0 })
