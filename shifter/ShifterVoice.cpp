@@ -1,10 +1,13 @@
 #include "shifter/ShifterVoice.h"
+#include "shifter/VoiceMath.h"
 #include "shifter/Buffers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <juce_audio_basics/juce_audio_basics.h>
+
+using namespace voiceMath;
 
 namespace
 {
@@ -36,13 +39,11 @@ namespace
     // Band split: whole low band below ~700 Hz, raised-cosine crossover to ~1000 Hz.
     constexpr float crossoverStartHz = 700.0f;
     constexpr float crossoverEndHz = 1000.0f;
-    constexpr float piFloat = 3.1415927f;
 
     // Envelope smoothing poles a = exp (-pi/2 * x), x from 0.3 up to 0.6 over the bins.
     constexpr float smoothingStart = 0.3f;
     constexpr float minusHalfPi = -1.5707964f;
 
-    constexpr double piDouble = 3.141592653589793;
     constexpr float windowEpsilon = 1e-10f;
     // The high-band arch is a quarter of the frame wide, centred.
     constexpr float archFraction = 0.25f;

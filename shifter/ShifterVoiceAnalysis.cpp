@@ -2,17 +2,17 @@
 // formant shift. Runs every analysisHop frames inside processFrame.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 
+using namespace voiceMath;
+
 namespace
 {
-    // Added under square roots and divisions so silence never divides by zero;
-    // every magnitude is therefore at least sqrt (1e-10) = 1e-5.
-    constexpr float epsilon = 1e-10f;
 
     // Formant envelope: the floor of the two forward smoothing passes, and the
     // scale of a bin whose envelope position k * F lies beyond the spectrum.
@@ -22,20 +22,12 @@ namespace
     // The formant division runs over 32 bins per step (eight groups of four).
     constexpr int divisionBins = 32;
 
-    constexpr double twoPi = 6.283185307179586;
-    constexpr double piDouble = 3.141592653589793;
 
     // Below this share of an analysis hop between the centres of two frames of
     // different framings, their phases tell too little of a partial's
     // frequency: the bin's centre frequency is taken instead (off by at most
     // half a bin, an eighth of a turn over a hop).
     constexpr double minimumSpanShare = 0.25;
-
-    // An angle reduced to -pi .. pi.
-    inline double wrapped (double angle) // [audio]
-    {
-        return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
-    }
 
     // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), here folded into the
     // root itself: sqrt (s) ~ 0.5 s y (3 - s y^2).
@@ -54,22 +46,6 @@ namespace
         return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
     }
 
-    // All-ones lanes where (flags[k] & bit) != 0, for four consecutive bins.
-    inline __m128 flagMask (const std::uint8_t* flags, std::uint8_t bit) // [audio]
-    {
-        std::int32_t packed;
-        std::memcpy (&packed, flags, sizeof (packed));
-        const __m128i zero = _mm_setzero_si128();
-        __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
-        wide = _mm_unpacklo_epi16 (wide, zero);
-        const __m128i hit = _mm_and_si128 (wide, _mm_set1_epi32 (bit));
-        return _mm_castsi128_ps (_mm_cmpgt_epi32 (hit, zero));
-    }
-
-    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
-    }
 }
 
 //==============================================================================

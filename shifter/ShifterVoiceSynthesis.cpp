@@ -3,24 +3,23 @@
 // inside processFrame, after that frame's analysis.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
 
+using namespace voiceMath;
+
 namespace
 {
-    constexpr float epsilon = 1e-10f;
     constexpr float hopFraction = 0.125f; // every hop is one eighth of its length
     // Shortest synthesis frame and analysis length; binds for ratios above N/250
     // and below 250/N, where hops and lengths stop following the ratio.
     constexpr int lengthFloor = 250;
     // Frames that overlap any output position in steady state (hop = length / 8).
     constexpr int overlapFrames = 8;
-    constexpr float piFloat = 3.1415927f;
-    constexpr double twoPi = 6.283185307179586;
-    constexpr double piDouble = 3.141592653589793;
 
     // After a ratio jump the old and new outputs cross-fade over N/32 output
     // samples (1.3 ms at 48 kHz with N = 2048, and the same time at the larger N
@@ -33,27 +32,6 @@ namespace
     // tells the two apart with room for any rounding.
     constexpr float halfUnitLength = 0.5f;
 
-    // An angle reduced to -pi .. pi.
-    inline double wrapped (double angle) // [audio]
-    {
-        return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
-    }
-
-    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) // [audio]
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
-    }
-
-    // All-ones lanes where bytes[k] == value, for four consecutive bins.
-    inline __m128 laneEquals (const std::uint8_t* bytes, std::uint8_t value) // [audio]
-    {
-        std::int32_t packed;
-        std::memcpy (&packed, bytes, sizeof (packed));
-        const __m128i zero = _mm_setzero_si128();
-        __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
-        wide = _mm_unpacklo_epi16 (wide, zero);
-        return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
-    }
 }
 
 //==============================================================================
@@ -397,16 +375,12 @@ void ShifterVoice::findPeakRegions()
     // phase after a transient; every other bin keeps its analysed offset from its
     // peak, so the partial stays one coherent shape at any ratio. Four bins at a
     // time; lanes past activeBins restart (they are silenced anyway).
-    const __m128i restartBits = _mm_set1_epi32 (restartedNow | restartPending);
+    const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
     const __m128i zero = _mm_setzero_si128();
     const int grouped = groupedBins();
     for (int k = 0; k < grouped; k += 4)
     {
-        std::int32_t packed;
-        std::memcpy (&packed, binRestart + k, sizeof (packed));
-        __m128i flags = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
-        flags = _mm_unpacklo_epi16 (flags, zero);
-        const __m128i restarting = _mm_cmpgt_epi32 (_mm_and_si128 (flags, restartBits), zero);
+        const __m128i restarting = flagLanes (binRestart + k, restartBits);
 
         const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3));
         const __m128i peak = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (binPeak + k));

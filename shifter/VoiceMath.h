@@ -1,0 +1,59 @@
+#pragma once
+
+// Small maths and SSE2 helpers shared by ShifterVoice's lifecycle, analysis and
+// synthesis files. Everything here is inline and runs on any thread.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace voiceMath
+{
+    // Added under square roots and divisions so silence never divides by zero;
+    // every magnitude is therefore at least sqrt (1e-10) = 1e-5.
+    constexpr float epsilon = 1e-10f;
+
+    constexpr float piFloat = 3.1415927f; // pi rounded to single precision
+    constexpr double piDouble = 3.141592653589793;
+    constexpr double twoPi = 6.283185307179586;
+
+    // An angle reduced to -pi .. pi.
+    inline double wrapped (double angle)
+    {
+        return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
+    }
+
+    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear)
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+    }
+
+    // Four consecutive bytes widened to four 32-bit lanes.
+    inline __m128i widenBytes (const std::uint8_t* bytes)
+    {
+        std::int32_t packed;
+        std::memcpy (&packed, bytes, sizeof (packed));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+        return _mm_unpacklo_epi16 (wide, zero);
+    }
+
+    // All-ones lanes where (flags[k] & bits) != 0, for four consecutive bins.
+    inline __m128i flagLanes (const std::uint8_t* flags, std::uint8_t bits)
+    {
+        const __m128i hit = _mm_and_si128 (widenBytes (flags), _mm_set1_epi32 (bits));
+        return _mm_cmpgt_epi32 (hit, _mm_setzero_si128());
+    }
+
+    inline __m128 flagMask (const std::uint8_t* flags, std::uint8_t bits)
+    {
+        return _mm_castsi128_ps (flagLanes (flags, bits));
+    }
+
+    // All-ones lanes where bytes[k] == value, for four consecutive bins.
+    inline __m128 laneEquals (const std::uint8_t* bytes, std::uint8_t value)
+    {
+        return _mm_castsi128_ps (_mm_cmpeq_epi32 (widenBytes (bytes), _mm_set1_epi32 (value)));
+    }
+}
