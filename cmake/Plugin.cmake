@@ -23,7 +23,7 @@ juce_add_plugin (Tarvendale
     # run.sh copies the files into ~/.vst3 and ~/.vst
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-tarvendale_link_own (Tarvendale tarvendale_processor tarvendale_shifter)
+tarvendale_link_own (Tarvendale tarvendale_editor tarvendale_processor tarvendale_shifter)
 
 target_link_libraries (Tarvendale
     PRIVATE

@@ -142,6 +142,12 @@ void TarvendaleAudioProcessor::setParameterFromValue (const juce::String& parame
     parameter->setValueNotifyingHost (range.convertTo0to1 (value));
 }
 
+void TarvendaleAudioProcessor::requestWheelJump (int wheelIndex, float wheelValue)
+{
+    if (wheelIndex == 0 || wheelIndex == 1)
+        pendingWheelJumps[(size_t) wheelIndex].store (wheelValue);
+}
+
 void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::mainRange)

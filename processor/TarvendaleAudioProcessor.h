@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class ShifterBank;
@@ -81,6 +82,12 @@ public:
 
     // Reloads both wheels' settings and coefficients; the start of every block.
     void refreshWheelParameters(); // [audio]
+
+    // A value typed into a wheel (index 0 pitch, 1 timbre; wheel units 0..1): the
+    // editor posts it, and the audio thread puts that wheel at rest on it at the
+    // start of its next block, so the jump is heard at once without a glide. Only
+    // the newest request per wheel counts; an index outside 0..1 does nothing.
+    void requestWheelJump (int wheelIndex, float wheelValue); // [any thread]
 
     // Reloads wheels, ranges, coefficients and the MIDI mode, and puts both
     // wheels at rest on their goals; preparation and state load.
@@ -204,8 +211,15 @@ private:
     void processSamples (juce::AudioBuffer<float>& buffer, int numChannels, float mix); // [audio]
     void runNoteRamps(); // [audio]
     void releaseNotesWhileBypassed (const juce::MidiBuffer& midiMessages); // [audio]
+    void applyWheelJumps(); // [audio]
 
     RawValues raw;
+
+    // Posted wheel jumps (requestWheelJump), one per wheel; not a number = none.
+    // The editor stores, the audio thread takes with an exchange: the audio
+    // thread is the only writer of the wheels' state.
+    std::array<std::atomic<float>, 2> pendingWheelJumps { std::numeric_limits<float>::quiet_NaN(),
+                                                          std::numeric_limits<float>::quiet_NaN() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvendaleAudioProcessor)
 };

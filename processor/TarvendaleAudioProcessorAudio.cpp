@@ -97,12 +97,27 @@ void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     timbreActive = on;
 
     refreshWheelParameters();
+    applyWheelJumps();
     processMidi (midiMessages);
 
     if (numChannels > 0)
         processSamples (buffer, numChannels, mix);
 
     midiMessages.clear();
+}
+
+void TarvendaleAudioProcessor::applyWheelJumps()
+{
+    Wheel* wheels[] = { &mainWheel, &timbWheel };
+    for (size_t i = 0; i < pendingWheelJumps.size(); ++i)
+    {
+        const float value = pendingWheelJumps[i].exchange (std::numeric_limits<float>::quiet_NaN());
+        if (std::isfinite (value))
+        {
+            wheels[i]->target = value;
+            wheels[i]->jumpToGoal();
+        }
+    }
 }
 
 // Every three-byte event acts before the first sample, whatever its position.
