@@ -45,7 +45,8 @@ void drawFollowRing (juce::Graphics& g, const juce::Image& ring, juce::Rectangle
 void drawPuck (juce::Graphics& g, const juce::Image& puck, juce::Point<float> wheelCentre, float value)
 {
     // the wheel is 330 across: the puck runs at 0.416 of that and is scaled by 330 / 356
-    constexpr float wheelSize = 330.0f, trackFactor = 0.416f, scaleWidth = 356.0f;
+    constexpr float trackFactor = 0.416f, scaleWidth = 356.0f;
+    const float wheelSize = FaceLayout::mainWheel.toFloat().getWidth();
     const float a = wheelAngle (value);
     const float r = trackFactor * wheelSize;
     const auto w = (float) puck.getWidth(), h = (float) puck.getHeight();
@@ -80,18 +81,18 @@ juce::Image paintPreview (const juce::Image& background, const face::ControlPain
     juce::Graphics g (preview);
     const auto ring = controls.followRing();
     const auto puck = controls.puck();
-    drawFollowRing (g, ring, {145.0f, 119.0f, 223.0f, 223.0f}, 0.57f);
-    drawFollowRing (g, ring, {658.0f, 120.0f, 222.0f, 222.0f}, 0.41f);
+    drawFollowRing (g, ring, FaceLayout::mainFollowDial.toFloat(), 0.57f);
+    drawFollowRing (g, ring, FaceLayout::timbFollowDial.toFloat(), 0.41f);
     drawPuck (g, puck, face::pitchWheelCentre, 0.625f);
     drawPuck (g, puck, face::timbreWheelCentre, 0.375f);
 
     const auto led = controls.activityLight();
     g.setOpacity (0.9f);
-    g.drawImageAt (led, 462, 462);
+    g.drawImageAt (led, FaceLayout::inputLed.getX(), FaceLayout::inputLed.getY());
     g.setOpacity (0.6f);
-    g.drawImageAt (led, 35, 462);
+    g.drawImageAt (led, FaceLayout::midiLed.getX(), FaceLayout::midiLed.getY());
     g.setOpacity (1.0f);
-    g.drawImageAt (controls.onLight (true), 514, 364);
+    g.drawImageAt (controls.onLight (true), FaceLayout::onLight.getX(), FaceLayout::onLight.getY());
     drawHeldKeys (g);
     return preview;
 }

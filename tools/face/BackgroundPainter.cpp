@@ -335,7 +335,7 @@ void BackgroundPainter::paintSockets (juce::Image& image) const
         shadeRound (image, centre, 0.0f, socketRadius, [hole, bezel] (float r, float a)
                     {
                             // a bevelled metal edge sloping into the hole: lit along its lower side
-                            constexpr float bezelStart = socketRadius - 1.75f, bezelSlope = -0.9f;
+                            const float bezelStart = socketRadius - 1.75f, bezelSlope = -0.9f;
                             if (r < bezelStart)
                                 return shade (hole, 1.0f + 0.6f * (1.0f - r / bezelStart));
                             return shade (bezel, Lighting::diffuse (a, bezelSlope)); });

@@ -2,18 +2,20 @@
 
 // Where everything lies on the face and the colours it is painted in. All
 // coordinates are pixels of background.png (the editor's design space, 1024 x 578),
-// x to the right and y down; the editor places its controls at these same places,
-// so the numbers here follow the editor's layout table and must move with it.
+// x to the right and y down. Whatever lies under a control is placed from the
+// editor's own layout table (editor/FaceLayout.h); the rest is the art's own.
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/FaceLayout.h"
+
 namespace face
 {
-constexpr int width = 1024;
-constexpr int height = 578;
+constexpr int width = FaceLayout::designWidth;
+constexpr int height = FaceLayout::designHeight;
 
 // The timbre half repeats the pitch half this far to the right.
-constexpr float halfOffset = 512.0f;
+constexpr float halfOffset = (float) FaceLayout::timbreHalfOffset;
 
 //==============================================================================
 // Panels: a vertical gradient in each half, split by a bevelled seam.
@@ -28,8 +30,8 @@ const juce::Colour seamLight{150, 166, 186};
 //==============================================================================
 // Wheels: concentric rings around each wheel's centre (the wheel slider is
 // 330 square at 92, 66; its range ring 430 square at 42, 16).
-const juce::Point<float> pitchWheelCentre{257.0f, 231.0f};
-const juce::Point<float> timbreWheelCentre{769.0f, 231.0f};
+const juce::Point<float> pitchWheelCentre = FaceLayout::mainWheel.toFloat().getCentre();
+const juce::Point<float> timbreWheelCentre = FaceLayout::timbWheel.toFloat().getCentre();
 constexpr float discRadius = 93.0f;    // glass disc, under the followed value text
 constexpr float followRadius = 115.0f; // black ring under the follow ring picture
 constexpr float rimRadius = 161.0f;    // the puck's track (puck centre at 137)
@@ -46,13 +48,15 @@ const juce::Colour nearBlack{4, 5, 8};
 //==============================================================================
 // Knob bodies under the physics dials (77 square boxes at y 422) and the mixer
 // (47 square at 447, 504); the dials draw only their pointer bars on them.
-constexpr float knobCentreY = 460.5f;
-constexpr float knobCentresX[] = {123.5f, 255.5f, 389.5f}; // gravity, inertia, smooth
-constexpr float knobRadius = 38.5f;
+const float knobCentreY = FaceLayout::mainGravityDial.toFloat().getCentreY();
+const float knobCentresX[] = {FaceLayout::mainGravityDial.toFloat().getCentreX(),
+                              FaceLayout::mainInertiaDial.toFloat().getCentreX(),
+                              FaceLayout::mainSmoothDial.toFloat().getCentreX()};
+const float knobRadius = FaceLayout::mainGravityDial.toFloat().getWidth() / 2;
 constexpr float knobRimWidth = 3.0f;
 const juce::Colour knobColour{89, 114, 163};
-const juce::Point<float> mixerCentre{470.5f, 527.5f};
-constexpr float mixerRadius = 23.5f;
+const juce::Point<float> mixerCentre = FaceLayout::mixerDial.toFloat().getCentre();
+const float mixerRadius = FaceLayout::mixerDial.toFloat().getWidth() / 2;
 const juce::Colour mixerColour{92, 127, 152};
 // the middle dial of each half sits in a recess cut into the wheel's ring
 constexpr float recessRadius = 44.0f;
@@ -76,16 +80,16 @@ const juce::Rectangle<float> midiBox = juce::Rectangle<float>::leftTopRightBotto
 
 //==============================================================================
 // Activity light sockets (16 across, under the 16 x 16 lights).
-const juce::Point<float> midiSocketCentre{43.0f, 470.0f};
-const juce::Point<float> inputSocketCentre{470.0f, 470.0f};
-constexpr float socketRadius = 8.0f;
+const juce::Point<float> midiSocketCentre = FaceLayout::midiLed.toFloat().getCentre();
+const juce::Point<float> inputSocketCentre = FaceLayout::inputLed.toFloat().getCentre();
+const float socketRadius = FaceLayout::midiLed.toFloat().getWidth() / 2;
 
 //==============================================================================
 // Keyboard: four octaves from C under the 336 x 36 keyboard display at 89, 526.
 const juce::Rectangle<float> keyboardFrame = juce::Rectangle<float>::leftTopRightBottom (87, 525, 424, 564);
-constexpr float keysLeft = 89.0f;
-constexpr float keysTop = 526.0f;
-constexpr float keysHeight = 36.0f;
+const float keysLeft = (float) FaceLayout::keyboardDisplay.getX();
+const float keysTop = (float) FaceLayout::keyboardDisplay.getY();
+const float keysHeight = (float) FaceLayout::keyboardDisplay.getHeight();
 constexpr int whiteKeyCount = 28;
 constexpr float whiteKeyPitch = 12.0f;
 constexpr float whiteKeyWidth = 10.0f;
@@ -114,11 +118,11 @@ constexpr int puckWidth = 55;
 constexpr int puckHeight = 59;
 const juce::Colour puckSlot{223, 113, 4};
 
-constexpr int ledSize = 16;
+const int ledSize = FaceLayout::inputLed.getWidth();
 const juce::Colour ledCentre{0, 236, 210};
 const juce::Colour ledRim{0, 53, 47};
 
-constexpr int onLightSize = 32;
+const int onLightSize = FaceLayout::onLight.getWidth();
 const juce::Rectangle<float> onLightTextBox = juce::Rectangle<float>::leftTopRightBottom (8, 5, 21, 26);
 const juce::Colour onLightOff{162, 160, 235};
 const juce::Colour onLightOn{255, 255, 255};
