@@ -18,4 +18,6 @@ cmake --build "$buildDir"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$buildDir" --output-on-failure -j "$(nproc)"
+# Every test runs with a private X server, so the ones that open real windows,
+# move the mouse and type need no display of the machine.
+scripts/with-xvfb.sh ctest --test-dir "$buildDir" --output-on-failure -j "$(nproc)"

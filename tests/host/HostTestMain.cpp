@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/XServerSetup.h"
+
 namespace
 {
     struct SilentLogger : juce::Logger
@@ -16,6 +18,7 @@ namespace
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    XServerSetup::prepareForJuce();
     juce::ScopedJuceInitialiser_GUI juce;
     SilentLogger logger;
     juce::Logger::setCurrentLogger (&logger);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/XServerSetup.h"
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    XServerSetup::prepareForJuce();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

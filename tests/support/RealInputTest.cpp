@@ -1,0 +1,65 @@
+// The real-input helpers under the test command's Xvfb: a click with Ctrl held
+// and typed text reach a real top-level window through JUCE's own handling.
+
+#include "support/RealInput.h"
+#include "support/XServerSetup.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ClickRecorder : juce::Component
+{
+    void mouseDown (const juce::MouseEvent& e) override { downs.add (e.mods); }
+    juce::Array<juce::ModifierKeys> downs;
+};
+
+struct TestWindow : juce::Component
+{
+    TestWindow()
+    {
+        addAndMakeVisible (recorder);
+        addAndMakeVisible (entry);
+        recorder.setBounds (0, 0, 200, 100);
+        entry.setBounds (0, 100, 200, 30);
+        entry.onReturnKey = [this] { returned = entry.getText(); };
+        setBounds (100, 100, 200, 130);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+        toFront (true);
+        RealInput::settle (200);
+    }
+
+    ~TestWindow() override { removeFromDesktop(); }
+
+    ClickRecorder recorder;
+    juce::TextEditor entry;
+    juce::String returned;
+};
+} // namespace
+
+TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
+{
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
+    TestWindow window;
+    ASSERT_TRUE (window.isShowing());
+
+    RealInput::moveTo (window.recorder, { 100, 50 });
+    RealInput::click (3);
+    RealInput::pressKey ("Control_L");
+    RealInput::click (1);
+    RealInput::releaseKey ("Control_L");
+
+    ASSERT_EQ (window.recorder.downs.size(), 2);
+    EXPECT_TRUE (window.recorder.downs[0].isRightButtonDown());
+    EXPECT_FALSE (window.recorder.downs[0].isCtrlDown());
+    EXPECT_TRUE (window.recorder.downs[1].isLeftButtonDown());
+    EXPECT_TRUE (window.recorder.downs[1].isCtrlDown());
+
+    RealInput::moveTo (window.entry, { 100, 15 });
+    RealInput::click (1);
+    RealInput::type ("12/2*3+-.");
+    RealInput::pressKey ("Return");
+    RealInput::releaseKey ("Return");
+    EXPECT_EQ (window.returned, "12/2*3+-.");
+}
