@@ -1,3 +1,6 @@
+#include "editor/FollowDial.h"
+#include "editor/Keyboard.h"
+#include "editor/LEDlight.h"
 #include "processor/ProcessorHarness.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
@@ -5,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -137,4 +141,51 @@ TEST (TarvendaleAudioProcessorRealtime, PitchBendAllocatesNothingAndLocksOnlyInJ
     EXPECT_GT (perBend, 0u);
     EXPECT_LE (perBend, 6u) << "begin, value and end notifications";
     RecordProperty ("locksPerPitchBend", (int) perBend);
+}
+
+// The editor's polling controls read and decay the processor's shared fields on
+// the message thread while the audio thread runs: the blocks still allocate,
+// lock and wait on nothing.
+TEST (TarvendaleAudioProcessorRealtime, ProcessingStaysFreeWhileTheControlsTickAndPaint)
+{
+    ProcessorHarness h;
+    FollowDial pitchDial, timbreDial;
+    Keyboard keyboard;
+    LEDlight inputLight (&h.processor, &h.processor.inputLevel), midiLight (&h.processor, &h.processor.midiActivity);
+
+    pitchDial.setPluginInfo (&h.processor, 0);
+    timbreDial.setPluginInfo (&h.processor, 1);
+    keyboard.audioProcessor = &h.processor;
+    juce::Component* controls[] = { &pitchDial, &timbreDial, &keyboard, &inputLight, &midiLight };
+    for (auto* c : controls)
+        c->setSize (223, 223);
+
+    std::atomic<bool> audioDone { false };
+    Totals totals;
+    std::thread audio ([&]
+                       {
+                           totals = runRandomBlocks (h, 4, 150, false);
+                           audioDone = true;
+                       });
+
+    juce::Image canvas (juce::Image::ARGB, 223, 223, true);
+    int frames = 0;
+    while (! audioDone.load())
+    {
+        pitchDial.timerCallback();
+        timbreDial.timerCallback();
+        inputLight.timerCallback();
+        midiLight.timerCallback();
+        juce::Graphics g (canvas);
+        for (auto* c : controls)
+            c->paintEntireComponent (g, false);
+        ++frames;
+    }
+    audio.join();
+
+    EXPECT_EQ (totals.blocks, 150u);
+    EXPECT_GT (frames, 0);
+    EXPECT_EQ (totals.allocations, 0u);
+    EXPECT_EQ (totals.locks, 0u);
+    EXPECT_EQ (totals.waits, 0u);
 }
