@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -152,11 +153,11 @@ void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID
 {
     if (parameterID == ParameterIds::mainRange)
     {
-        rescaleForRange (mainWheel, *raw.mainWheelParameter, *raw.mainWheel, newValue);
+        rescaleForRange (0, newValue);
     }
     else if (parameterID == ParameterIds::timbRange)
     {
-        rescaleForRange (timbWheel, *raw.timbWheelParameter, *raw.timbWheel, newValue);
+        rescaleForRange (1, newValue);
     }
     else if (parameterID == ParameterIds::toggleSize)
     {
@@ -166,16 +167,20 @@ void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID
 }
 
 // A new range keeps the heard shift: (w' - 0.5) x new range = (w - 0.5) x old
-// range, for the wheel and for its parameter, and the wheel lands on its goal.
+// range. The parameter takes w' here; the wheel rescales its own setting and
+// lands on its goal at the start of the next block (applyPostedRanges).
 // A host may automate the range on its audio thread, so this path looks nothing
-// up by name and builds no strings: setParameterFromValue by pointer.
-void TarvendaleAudioProcessor::rescaleForRange (Wheel& wheel,
-                                                juce::RangedAudioParameter& wheelParameter,
-                                                const std::atomic<float>& wheelValue,
-                                                float newRangeValue)
+// up by name and builds no strings.
+void TarvendaleAudioProcessor::rescaleForRange (size_t wheelIndex, float newRangeValue)
 {
-    const float w = wheelValue.load();
-    const double factor = wheel.setRange (newRangeValue);
+    auto& wheelParameter = *(wheelIndex == 0 ? raw.mainWheelParameter : raw.timbWheelParameter);
+    const float w = (wheelIndex == 0 ? raw.mainWheel : raw.timbWheel)->load();
+
+    // A range value with no integer form selects the first range, as in the wheel.
+    const float rangeValue = std::isfinite (newRangeValue) ? newRangeValue : 0.0f;
+    const double newRange = Wheel::semitonesForRange (rangeValue);
+    const double oldRange = listenerRanges[wheelIndex].exchange (newRange);
+    const double factor = oldRange > 0.0 ? oldRange / newRange : 1.0;
 
     if (isUsable (w))
     {
@@ -183,8 +188,7 @@ void TarvendaleAudioProcessor::rescaleForRange (Wheel& wheel,
         wheelParameter.setValueNotifyingHost (wheelParameter.convertTo0to1 (rescaled));
     }
 
-    // Another thread may have reloaded the target from the parameter meanwhile.
-    wheel.jumpToGoal();
+    pendingRanges[wheelIndex].store (rangeValue);
 }
 
 //==============================================================================
@@ -214,15 +218,26 @@ void TarvendaleAudioProcessor::refreshWheelParameters()
 
 void TarvendaleAudioProcessor::updateAllFromParameters()
 {
-    // Each wheel's target first, then its range (which jumps it to the goal),
-    // then its coefficients; the MIDI mode between the two wheels.
-    refreshWheel (mainWheel, raw.mainWheel, raw.mainInertia, raw.mainGravity, raw.mainSmooth);
+    // Requests posted before this point are covered by the reload; taken first,
+    // so that one posted while it runs stays for the next block.
+    pendingReload.exchange (false);
+    for (auto& range : pendingRanges)
+        range.exchange (std::numeric_limits<float>::quiet_NaN());
+
+    // Each wheel takes its range, then its setting and coefficients, and lands
+    // on its goal; the MIDI mode between the two wheels. The wheel parameter
+    // already holds the setting for that range (the listener rescaled it), so
+    // it is read after the range and not rescaled again, even when the wheel
+    // had not yet taken a range change posted before a state load.
     mainWheel.setRange (raw.mainRange->load());
+    refreshWheel (mainWheel, raw.mainWheel, raw.mainInertia, raw.mainGravity, raw.mainSmooth);
+    mainWheel.jumpToGoal();
 
     midiSingle = raw.midiOptions->load() != 0.0f;
 
-    refreshWheel (timbWheel, raw.timbWheel, raw.timbInertia, raw.timbGravity, raw.timbSmooth);
     timbWheel.setRange (raw.timbRange->load());
+    refreshWheel (timbWheel, raw.timbWheel, raw.timbInertia, raw.timbGravity, raw.timbSmooth);
+    timbWheel.jumpToGoal();
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 // from the message thread.
 
 #include "processor/NoteSlot.h"
+#include "processor/RelaxedAtomic.h"
 #include "processor/Wheel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -77,7 +78,9 @@ public:
     // change gesture. An unknown ID does nothing.
     void setParameterFromValue (const juce::String& parameterID, float value); // [any thread]
 
-    // The range and size listener: keeps the heard shift across range changes.
+    // The range and size listener. A range change rescales the wheel
+    // parameter at once, so the heard shift stays, and posts the new range to
+    // the audio thread, which rescales and lands the wheel at its next block.
     void parameterChanged (const juce::String& parameterID, float newValue) override; // [any thread]
 
     // Reloads both wheels' settings and coefficients; the start of every block.
@@ -90,8 +93,9 @@ public:
     void requestWheelJump (int wheelIndex, float wheelValue); // [any thread]
 
     // Reloads wheels, ranges, coefficients and the MIDI mode, and puts both
-    // wheels at rest on their goals; preparation and state load.
-    void updateAllFromParameters(); // [any thread]
+    // wheels at rest on their goals; preparation, and the first block after a
+    // state load. Replaces any range change posted before it.
+    void updateAllFromParameters(); // [audio] or preparation
 
     //==============================================================================
     // MIDI, in event order at the start of a block
@@ -102,9 +106,26 @@ public:
     void handlePitchBend (int value); // [audio]
 
     //==============================================================================
-    // Shared with the editor and the tests. Plain fields unless noted: each has a
-    // single writer per thread role, and a torn or stale value lasts at most one
-    // block or one timer tick, so no lock is needed.
+    // Fields. The ones two threads touch are relaxed atomics (RelaxedAtomic, or
+    // std::atomic where both sides exchange): each is one value that stands on
+    // its own, so no thread waits and none sees a torn value. Who writes / who
+    // reads, with "audio" = the audio thread, "prep" = preparation and the state
+    // load (never during a block), "listener" = the parameter listener on
+    // whichever thread changes a parameter, "editor" = the message thread:
+    //
+    //   uiHeight        state load, editor resize  / editor, state save
+    //   inputLevel      audio (raises)             / editor light (decays, exchange)
+    //   midiActivity    audio (sets 1)             / editor light (decays, exchange)
+    //   midiSingle      prep, editor MIDI button   / audio, bank
+    //   fadeInGain      audio (ramps), editor MIDI button (restarts) / audio
+    //   keyDown         audio                      / editor keyboard
+    //   keyboardDirty   audio (sets)               / editor timer (clears)
+    //   sizeFactor      listener                   / editor
+    //   sizeChanged     listener, state load, editor (sets) / editor timer (clears)
+    //   mainSnapValue   editor                     / audio (pitch-bend)
+    //   the wheels' coefficients, position, range and rate: see Wheel.h
+    //
+    // Everything else below belongs to the audio thread and preparation.
 
     static constexpr int numNoteSlots = 8;
     static constexpr int lowestKeyNote = 36;   // MIDI note of keyDown[0]
@@ -113,9 +134,8 @@ public:
     // The parameter container; JUCE keeps its raw values atomic for the audio thread.
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    // Editor height in pixels, 0 = unset. Written by the state load and the
-    // editor's resize, both off the audio thread; read by the editor and the saver.
-    int uiHeight = 0;
+    // Editor height in pixels, 0 = unset; saved with the state.
+    RelaxedAtomic<int> uiHeight { 0 };
 
     // The voices and dry delays. Built here, prepared by prepareToPlay (never
     // during a block), used by the audio thread only.
@@ -125,58 +145,47 @@ public:
     juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };
     juce::NormalisableRange<float> rangeIndexRange { 0.0f, 5.0f };
 
-    // Wheel physics (see Wheel.h for who writes what and why no lock is needed).
+    // Wheel physics.
     Wheel mainWheel;
     Wheel timbWheel;
 
-    // Sample rate of the last valid preparation, 0 before; preparation writes,
-    // the audio thread reads.
+    // Sample rate of the last valid preparation, 0 before.
     float sampleRate = 0.0f;
 
-    // Input activity 0..1: the audio thread raises it, the editor's light decays
-    // it; both with atomic exchanges.
+    // Input activity 0..1 and MIDI activity (1 after each note-on and
+    // pitch-bend): the editor's lights decay them.
     std::atomic<float> inputLevel { 0.0f };
-
-    // MIDI activity: 1 after each note-on and pitch-bend (audio thread); the
-    // editor's light decays it. Atomic for the same reason.
     std::atomic<float> midiActivity { 0.0f };
 
-    // Single (true) or Multi MIDI mode. Written by preparation, state load and the
-    // editor's MIDI button; the audio thread reads it at each use (a bool cannot tear).
-    bool midiSingle = true;
+    // Single (true) or Multi MIDI mode, following "midiOptions".
+    RelaxedAtomic<bool> midiSingle { true };
 
-    // Output gain ramping up to 1. The audio thread ramps it; the editor writes 0
-    // to restart the fade (a lost write only skips one fade).
-    float fadeInGain = 1.0f;
+    // Output gain ramping up to 1; 0 restarts the 0.2 s fade-in.
+    RelaxedAtomic<float> fadeInGain { 1.0f };
 
-    // "toggleSize" was non-zero in this block. Audio thread only.
+    // "toggleSize" was non-zero in this block.
     bool timbreActive = false;
 
-    // MIDI note voices. Audio thread; preparation clears them.
+    // MIDI note voices.
     std::array<NoteSlot, numNoteSlots> noteSlots {};
 
-    // Held keys for the keyboard display: written by the audio thread, read by
-    // the editor's timer (a stale flag is redrawn at the next tick).
-    std::array<bool, numKeys> keyDown {};
+    // Held keys for the keyboard display; a stale flag is redrawn next tick.
+    std::array<RelaxedAtomic<bool>, numKeys> keyDown {};
 
-    // The keyboard display must repaint: set by the audio thread, cleared by the
-    // editor's timer (a lost set is caught by the next MIDI event).
-    bool keyboardDirty = false;
+    // The keyboard display must repaint.
+    RelaxedAtomic<bool> keyboardDirty { false };
 
-    // Crossfade weight 0..1 of the delayed dry signal. Audio thread only.
+    // Crossfade weight 0..1 of the delayed dry signal.
     float dryMix = 0.0f;
 
-    // Editor width divisor: 2.0 while "toggleSize" is 0, else 1.0. Written by the
-    // listener (any thread), read by the editor's timer and resize.
-    float sizeFactor = 2.0f;
+    // Editor width divisor: 2.0 while "toggleSize" is 0, else 1.0.
+    RelaxedAtomic<float> sizeFactor { 2.0f };
 
-    // The editor must apply its size again: set by the listener and the state
-    // load, cleared by the editor's timer, which applies it on the message thread.
-    bool sizeChanged = true;
+    // The editor must apply its size again (its timer clears it with exchange).
+    RelaxedAtomic<bool> sizeChanged { true };
 
-    // Pitch range in semitones while the editor's pitch snap is on, else 0:
-    // written by the editor, read by pitch-bend on the audio thread.
-    double mainSnapValue = 0.0;
+    // Pitch range in semitones while the editor's pitch snap is on, else 0.
+    RelaxedAtomic<double> mainSnapValue { 0.0 };
 
 private:
     //==============================================================================
@@ -203,23 +212,41 @@ private:
 
     void addParameters(); // [message]
     void findRawValues(); // [message]
-    void rescaleForRange (Wheel& wheel, juce::RangedAudioParameter& wheelParameter,
-                          const std::atomic<float>& wheelValue, float newRangeValue); // [any thread]
+    void rescaleForRange (size_t wheelIndex, float newRangeValue); // [any thread]
+    std::array<bool, 2> applyPostedRanges(); // [audio]
     void refreshWheel (Wheel& wheel, std::atomic<float>* target, std::atomic<float>* inertia,
                        std::atomic<float>* gravity, std::atomic<float>* smooth); // [audio]
     void processMidi (const juce::MidiBuffer& midiMessages); // [audio]
     void processSamples (juce::AudioBuffer<float>& buffer, int numChannels, float mix); // [audio]
+    float rampFadeIn (float fadeStep); // [audio]
     void runNoteRamps(); // [audio]
     void releaseNotesWhileBypassed (const juce::MidiBuffer& midiMessages); // [audio]
     void applyWheelJumps(); // [audio]
 
     RawValues raw;
 
-    // Posted wheel jumps (requestWheelJump), one per wheel; not a number = none.
-    // The editor stores, the audio thread takes with an exchange: the audio
-    // thread is the only writer of the wheels' state.
+    //==============================================================================
+    // Requests from other threads that the audio thread applies at the start of
+    // its next block, so that it stays the only writer of the wheels' state while
+    // blocks run. Posted with a store, taken with an exchange; sequentially
+    // consistent, so the parameter values written before a post are the ones
+    // the audio thread then reads.
+
+    // Typed wheel values (requestWheelJump) and range values (the listener), one
+    // per wheel; not a number = none; only the newest counts.
     std::array<std::atomic<float>, 2> pendingWheelJumps { std::numeric_limits<float>::quiet_NaN(),
                                                           std::numeric_limits<float>::quiet_NaN() };
+    std::array<std::atomic<float>, 2> pendingRanges { std::numeric_limits<float>::quiet_NaN(),
+                                                      std::numeric_limits<float>::quiet_NaN() };
+
+    // A state was loaded: reload everything from the parameters.
+    std::atomic<bool> pendingReload { false };
+
+    // The range in semitones that each wheel has once its posted range is taken
+    // (-1 = none yet): the listener rescales the wheel parameter from it, since
+    // the wheel itself may still hold an older one. Written by the listener and
+    // by preparation.
+    std::array<RelaxedAtomic<double>, 2> listenerRanges { -1.0, -1.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvendaleAudioProcessor)
 };

@@ -54,6 +54,8 @@ void TarvendaleAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     shifterBank->sampleRate = (float) newSampleRate;
     updateAllFromParameters();
+    listenerRanges[0] = mainWheel.rangeSemitones.load();
+    listenerRanges[1] = timbWheel.rangeSemitones.load();
     sampleRate = (float) newSampleRate;
 
     shifterBank->prepare();
@@ -90,6 +92,10 @@ void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
+    // What other threads posted since the last block: a state load, or new
+    // ranges, which rescale the wheels' settings and land them on their goals.
+    const auto ranged = applyPostedRanges();
+
     // Closing the timbre side puts its wheel back on the previous setting.
     const bool on = raw.toggleSize->load() != 0.0f;
     if (timbreActive && ! on)
@@ -97,6 +103,14 @@ void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     timbreActive = on;
 
     refreshWheelParameters();
+
+    // A range change's second jump: onto the setting just reloaded, which the
+    // listener rescaled along with the range.
+    if (ranged[0])
+        mainWheel.jumpToGoal();
+    if (ranged[1])
+        timbWheel.jumpToGoal();
+
     applyWheelJumps();
     processMidi (midiMessages);
 
@@ -104,6 +118,28 @@ void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         processSamples (buffer, numChannels, mix);
 
     midiMessages.clear();
+}
+
+std::array<bool, 2> TarvendaleAudioProcessor::applyPostedRanges()
+{
+    if (pendingReload.exchange (false))
+    {
+        updateAllFromParameters();
+        return { false, false };
+    }
+
+    std::array<bool, 2> ranged { false, false };
+    Wheel* wheels[] = { &mainWheel, &timbWheel };
+    for (size_t i = 0; i < pendingRanges.size(); ++i)
+    {
+        const float rangeValue = pendingRanges[i].exchange (std::numeric_limits<float>::quiet_NaN());
+        if (! std::isnan (rangeValue))
+        {
+            wheels[i]->setRange (rangeValue);
+            ranged[i] = true;
+        }
+    }
+    return ranged;
 }
 
 void TarvendaleAudioProcessor::applyWheelJumps()
@@ -153,11 +189,12 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     {
         const float a = mainWheel.step();
         const float b = timbWheel.step();
+        const bool single = midiSingle;
 
         const float in[ShifterBank::maxChannels] = { finiteOrZero (channels[0][i]),
                                                      finiteOrZero (stereoInput ? channels[1][i] : channels[0][i]) };
 
-        if (midiSingle)
+        if (single)
             noteSlots[0].semitones = 0.0f;
         else
             runNoteRamps();
@@ -167,11 +204,10 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         float wet[ShifterBank::maxChannels];
         bank.processFrame (in, wet, numChannels);
 
-        if (fadeInGain < 1.0f)
-            fadeInGain = std::min (fadeInGain + fadeStep, 1.0f);
+        const float gain = rampFadeIn (fadeStep);
 
         // Dry alone while both wheels rest exactly at the centre in Single mode.
-        if (std::abs (a) < centredSemitones && std::abs (b) < centredSemitones && midiSingle)
+        if (std::abs (a) < centredSemitones && std::abs (b) < centredSemitones && single)
             dryMix = std::min (dryMix + crossfadeStep, 1.0f);
         else
             dryMix = std::max (dryMix - crossfadeStep, 0.0f);
@@ -179,7 +215,7 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float dry = bank.dryDelay[ch].process (in[ch]);
-            channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet[ch] * mix * (1.0f - dryMix)) * fadeInGain;
+            channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet[ch] * mix * (1.0f - dryMix)) * gain;
         }
 
         levelSum += std::abs (in[0]) + std::abs (in[1]);
@@ -192,6 +228,20 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         if (level > inputLevel.load())
             inputLevel.exchange (level);
     }
+}
+
+// One step of the fade-in; returns this sample's gain. A restart (0) that the
+// MIDI mode stores meanwhile wins over the step instead of being overwritten.
+float TarvendaleAudioProcessor::rampFadeIn (float fadeStep)
+{
+    float gain = fadeInGain;
+    if (gain < 1.0f)
+    {
+        const float next = std::min (gain + fadeStep, 1.0f);
+        if (fadeInGain.compareExchange (gain, next))
+            gain = next;
+    }
+    return gain;
 }
 
 // Multi mode: attack and release ramps of the sounding slots, once per sample.

@@ -118,8 +118,9 @@ void TarvendaleAudioProcessor::handlePitchBend (int value)
 
     // Snapping quantises to whole semitones of the pitch range, toward the
     // centre; holding Shift (as last seen by the message thread) bends freely.
-    if (mainSnapValue > 0.0 && ! juce::ModifierKeys::currentModifiers.isShiftDown())
-        bend = std::trunc ((bend - 0.5) * mainSnapValue) / mainSnapValue + 0.5;
+    const double snap = mainSnapValue;
+    if (snap > 0.0 && ! juce::ModifierKeys::currentModifiers.isShiftDown())
+        bend = std::trunc ((bend - 0.5) * snap) / snap + 0.5;
 
     // Notifies the host and the parameter's listeners from this thread; the wheel
     // takes the new setting at the next block.

@@ -116,8 +116,11 @@ void TarvendaleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (xml, destData);
 }
 
-// The editor is not touched here: the host may restore on any thread. The
-// stored height and sizeChanged reach it through its timer on the message thread.
+// Neither the editor nor the wheels are touched here: a host may restore on any
+// thread, also while blocks run. The stored height and sizeChanged reach the
+// editor through its timer on the message thread; the wheels reload from the
+// parameters at the start of the next block (or at preparation, whichever
+// comes first), so the restored state is heard from that block on.
 void TarvendaleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = unwrapState (data, sizeInBytes);
@@ -133,5 +136,5 @@ void TarvendaleAudioProcessor::setStateInformation (const void* data, int sizeIn
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             withID->setValueNotifyingHost (readNormalised (*xml, withID->paramID, withID->getValue()));
 
-    updateAllFromParameters();
+    pendingReload.store (true);
 }

@@ -41,56 +41,69 @@ namespace
 
 float Wheel::step()
 {
+    // The shared members are read once and `position` stored once, so a dial
+    // moved meanwhile takes effect from the next sample.
     const double g = goal();
+    const double slew = maxSlew;
+    const double accel = acceleration;
+    double p = position;
 
     // 1. slew-limit the goal
     if (slewedGoal < g)
-        slewedGoal = std::min (slewedGoal + maxSlew, g);
+        slewedGoal = std::min (slewedGoal + slew, g);
     else if (slewedGoal > g)
-        slewedGoal = std::max (slewedGoal - maxSlew, g);
+        slewedGoal = std::max (slewedGoal - slew, g);
 
     // 2. inertia: velocity accelerates toward the slewed goal and carries over
-    if (slewedGoal < position)
+    if (slewedGoal < p)
     {
-        velocity -= acceleration;
-        position += velocity;
+        velocity -= accel;
+        p += velocity;
     }
-    else if (slewedGoal > position)
+    else if (slewedGoal > p)
     {
-        velocity += acceleration;
-        position += velocity;
+        velocity += accel;
+        p += velocity;
     }
 
     // 3. gravity pulls a share of the remaining distance
-    position += (slewedGoal - position) * gravityCoef;
+    p += (slewedGoal - p) * gravityCoef.load();
 
     // 4. rest
-    if (std::abs (g - position) < restDistance && std::abs (velocity) < restVelocity)
+    if (std::abs (g - p) < restDistance && std::abs (velocity) < restVelocity)
     {
         velocity = 0.0;
-        slewedGoal = position = g;
+        slewedGoal = p = g;
     }
 
-    return (float) ((position - 0.5) * rangeSemitones);
+    position = p;
+    return (float) ((p - 0.5) * rangeSemitones.load());
 }
 
 //==============================================================================
-// Jumps and coefficients (any thread)
+// Jumps (audio thread) and coefficients (any thread)
 
 void Wheel::jumpToGoal()
 {
-    position = slewedGoal = goal();
+    slewedGoal = goal();
+    position = slewedGoal;
     velocity = 0.0;
+}
+
+double Wheel::semitonesForRange (float rangeValue)
+{
+    return wheelRanges[(size_t) rangeIndex (rangeValue)];
 }
 
 double Wheel::setRange (float rangeValue)
 {
-    const double newRange = wheelRanges[(size_t) rangeIndex (rangeValue)];
+    const double newRange = semitonesForRange (rangeValue);
+    const double oldRange = rangeSemitones;
     double factor = 1.0;
 
-    if (rangeSemitones > 0.0)
+    if (oldRange > 0.0)
     {
-        factor = rangeSemitones / newRange;
+        factor = oldRange / newRange;
         target = std::clamp ((target - 0.5) * factor + 0.5, 0.0, 1.0);
     }
 
@@ -103,20 +116,21 @@ double Wheel::setRange (float rangeValue)
 void Wheel::setInertia (double parameterValue)
 {
     inertia = parameterValue;
-    acceleration = (inertia * accelerationPerInertia + accelerationBase) * rateFactor;
+    acceleration = (parameterValue * accelerationPerInertia + accelerationBase) * rateFactor;
 }
 
 void Wheel::setGravity (double parameterValue)
 {
     const double g = parameterValue;
-    gravity = std::min (((g * g) * (g * g)) * g + gravityFloor, 1.0);
-    gravityCoef = std::min (rateFactor * gravityRate * gravity, 1.0);
+    const double shaped = std::min (((g * g) * (g * g)) * g + gravityFloor, 1.0);
+    gravity = shaped;
+    gravityCoef = std::min (rateFactor * gravityRate * shaped, 1.0);
 }
 
 void Wheel::setSmooth (double parameterValue)
 {
     smooth = parameterValue;
-    const double r = 1.0 - smooth;
+    const double r = 1.0 - parameterValue;
     const double q = smoothCurve * (r * r * r) + smoothBase;
     maxSlew = rateFactor * slewRate * ((q * q) * (q * q));
 }

@@ -129,6 +129,7 @@ TEST (TarvendaleAudioProcessorState, RestoreReloadsWheelsAndModeAtTheirGoals)
                                  .replace ("mainWheelPar=\"0.5\"", "mainWheelPar=\"0.75\"")
                                  .replace ("toggleSize=\"0\"", "toggleSize=\"1\""));
     h.processor.setStateInformation (block.getData(), (int) block.getSize());
+    h.sendMidi ({}); // the wheels reload at the start of the next block
 
     auto& wheel = h.processor.mainWheel;
     EXPECT_FALSE (h.processor.midiSingle);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -185,6 +186,8 @@ TEST (TarvendaleAudioProcessor, RangeChangeKeepsTheHeardShift)
         const Wheel otherBefore = other;
 
         h.setPlain (c.rangeId, c.toIndex);
+        EXPECT_FLOAT_EQ (h.plain (c.wheelId), c.wheelAfter) << "the parameter is rescaled at once";
+        h.sendMidi ({}); // the wheel takes its new range at the start of the next block
 
         EXPECT_FLOAT_EQ (h.plain (c.wheelId), c.wheelAfter);
         EXPECT_FLOAT_EQ ((float) wheel.target, c.wheelAfter);
@@ -195,6 +198,38 @@ TEST (TarvendaleAudioProcessor, RangeChangeKeepsTheHeardShift)
     }
 }
 
+// Several range changes may come before the audio thread runs a block: each
+// rescales the parameter from the range the one before it chose, and the wheel
+// lands on the last of them in the next block.
+TEST (TarvendaleAudioProcessor, RangeChangesBetweenBlocksComposeAndTheWheelTakesTheLast)
+{
+    struct Case { std::vector<float> indices; float wheelAfter; double semitones; };
+    const Case cases[] = {
+        { { 4.0f, 5.0f }, 0.5625f, 48.0 },   // 12 -> 24 -> 48: +3 st throughout
+        { { 5.0f, 3.0f }, 0.75f, 12.0 },     // there and back
+        { { 0.0f, 5.0f }, 0.5208333f, 48.0 }, // +3 st clamped to +1 at 2, then kept at 48
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.wheelAfter);
+        ProcessorHarness h;
+        h.setPlain (ParameterIds::mainWheelPar, 0.75f); // +3 semitones at 12
+        h.run (ProcessorHarness::blockSize);
+
+        for (float index : c.indices)
+            h.setPlain (ParameterIds::mainRange, index);
+        EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), c.wheelAfter);
+
+        h.sendMidi ({});
+        const auto& wheel = h.processor.mainWheel;
+        EXPECT_EQ (wheel.rangeSemitones, c.semitones);
+        EXPECT_FLOAT_EQ ((float) wheel.target, c.wheelAfter);
+        EXPECT_EQ (wheel.position, wheel.target) << "at rest on the goal, no glide";
+        EXPECT_EQ (wheel.velocity, 0.0);
+    }
+}
+
 TEST (TarvendaleAudioProcessor, RangeChangeBeforePreparationOnlySetsTheRange)
 {
     ProcessorHarness h (0.0); // never prepared
@@ -202,10 +237,15 @@ TEST (TarvendaleAudioProcessor, RangeChangeBeforePreparationOnlySetsTheRange)
     EXPECT_EQ (h.processor.mainWheel.rangeSemitones, -1.0);
 
     h.setPlain (ParameterIds::mainRange, 5.0f);
+    EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), 0.75f) << "no range yet, so no rescale";
 
+    h.processor.prepareToPlay (44100.0, ProcessorHarness::blockSize);
     EXPECT_EQ (h.processor.mainWheel.rangeSemitones, 48.0);
-    EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), 0.75f);
-    EXPECT_EQ (h.processor.mainWheel.target, -99999.0) << "no setting has been read yet";
+    EXPECT_FLOAT_EQ ((float) h.processor.mainWheel.target, 0.75f);
+
+    // from now on a change rescales from the range the wheel has
+    h.setPlain (ParameterIds::mainRange, 3.0f);
+    EXPECT_FLOAT_EQ (h.plain (ParameterIds::mainWheelPar), 1.0f) << "+12 semitones clamped to the end of 12";
 }
 
 TEST (TarvendaleAudioProcessor, ToggleSizeSetsTheEditorWidthDivisor)

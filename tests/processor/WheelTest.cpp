@@ -151,7 +151,7 @@ TEST (Wheel, InertiaOvershootsTheGoalBeforeSettling)
     for (int i = 0; i < 200000; ++i)
     {
         w.step();
-        highest = std::max (highest, w.position);
+        highest = std::max (highest, w.position.load());
     }
     EXPECT_GT (highest, 0.6 + 0.01) << "a heavy wheel swings past its goal";
 }
