@@ -212,6 +212,7 @@ private:
     void findPeakRegions(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
+    void keepDcBinReal (int channel); // [audio]
     void overlapAddFrame(); // [audio]
     void addStretchedFrame (int o); // [audio]
     void addCompressedFrame (int o); // [audio]

@@ -398,6 +398,7 @@ void ShifterVoice::findPeakRegions()
         const std::int32_t modes = _mm_cvtsi128_si32 (mode);
         std::memcpy (phaseMode + k, &modes, sizeof (modes));
     }
+
 }
 
 void ShifterVoice::synthesise (int ch)
@@ -468,6 +469,8 @@ void ShifterVoice::synthesise (int ch)
         _mm_store_ps (highIm + k, _mm_mul_ps (highShare, imagPart));
     }
 
+    keepDcBinReal (ch);
+
     const int silentFrom = std::max (activeBins, 0);
     std::fill (lowRe + silentFrom, lowRe + halfSize, 0.0f);
     std::fill (lowIm + silentFrom, lowIm + halfSize, 0.0f);
@@ -476,6 +479,26 @@ void ShifterVoice::synthesise (int ch)
 
     transform.inverse (lowSpectrum[ch]);
     transform.inverse (highSpectrum[ch]);
+}
+
+void ShifterVoice::keepDcBinReal (int ch)
+{
+    // Bin 0's pair is (DC, Nyquist), two real values, not one complex bin: a
+    // running or peak-locked phasor there would turn DC into a Nyquist tone,
+    // which a frame read at another ratio then moves to fold (R sr / 2) as a
+    // whistle. Away from ratio 1, DC keeps its analysed share of the bin's
+    // magnitude and the Nyquist slot stays empty (it carries no partial that a
+    // shift could follow).
+    if (! (currentRatio < 1.0f || currentRatio > 1.0f))
+        return;
+
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : magnitude[ch][0]);
+    const float dc = amplitude * lastPhasor[ch][0];
+    const float lowShare = frameBandMask[0];
+    lowSpectrum[ch][0] = lowShare * dc;
+    highSpectrum[ch][0] = (1.0f - lowShare) * dc;
+    lowSpectrum[ch][halfSize] = highSpectrum[ch][halfSize] = 0.0f;
 }
 
 void ShifterVoice::lockBinsToPeaks (int ch)
