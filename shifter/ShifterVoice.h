@@ -102,9 +102,11 @@ public:
 
     // Per bin, rebuilt at every synthesis from the summed magnitudes: the local
     // peak whose region the bin belongs to, and how its running phase moves on.
-    // Peaks advance (or restart after a transient); every other bin takes its
-    // peak's running phase plus its own analysed offset from the peak, so the
-    // bins of one partial stay coherent whatever their transients and the ratio.
+    // Peaks advance (or restart after a transient); every other bin that
+    // carries the peak's partial (its measured frequency within half a bin of
+    // the peak's) takes the peak's running phase plus its own analysed offset
+    // from the peak, so the bins of one partial stay coherent whatever their
+    // transients and the ratio. A bin holding another partial advances alone.
     enum PhaseMode : std::uint8_t
     {
         advancePhase = 0,
@@ -210,6 +212,7 @@ private:
     void remapRunningPhases (int channel, float mapping); // [audio]
     void chooseBandMask(); // [audio]
     void findPeakRegions(); // [audio]
+    void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]

@@ -324,14 +324,11 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     const float* oldIm = highSpectrum[ch] + halfSize;
     float* advRe = phaseAdvance[ch];
     float* advIm = phaseAdvance[ch] + halfSize;
-    // Only peaks run on by their own advance (every other bin follows its
-    // peak), so only local maxima of the summed magnitudes are re-measured.
-    const float* sum = magnitudeSum;
-    const int lastBin = activeBins - 1;
+    // Peaks, and bins that hold another partial than their peak's, run on by
+    // their own advance: every bin is re-measured.
     for (int k = 0; k < activeBins; ++k)
     {
-        const bool maximum = (k == 0 || sum[k] >= sum[k - 1]) && (k == lastBin || sum[k] >= sum[k + 1]);
-        if (! maximum || (binRestart[k] & restartedNow) != 0)
+        if ((binRestart[k] & restartedNow) != 0)
             continue;
 
         const int old = std::min ((int) std::lround ((double) k * mapping), halfSize - 1);

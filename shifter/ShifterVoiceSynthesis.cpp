@@ -399,6 +399,47 @@ void ShifterVoice::findPeakRegions()
         std::memcpy (phaseMode + k, &modes, sizeof (modes));
     }
 
+    if (currentRatio < 1.0f || currentRatio > 1.0f)
+        unlockOtherPartials();
+}
+
+void ShifterVoice::unlockOtherPartials()
+{
+    // A locked bin sounds at its peak's running frequency plus its own analysed
+    // offset from the peak: r f_peak + (f_bin - f_peak), which is r f_bin only
+    // where the bin carries the peak's own partial (or at ratio 1). A bin whose
+    // measured frequency lies more than half a bin from its peak's holds
+    // another partial (close chords put two within a few bins): it runs on by
+    // its own advance instead. The measure is shared by the channels: the
+    // channels' advances summed by magnitude. Bins or peaks that restart keep
+    // the lock, which starts them coherently.
+    const double frameHop = advanceSpan / (double) analysisFraming;
+    const float halfBinTurn = (float) (piDouble * frameHop / (double) frameSize);
+    const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
+    const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
+    const auto measured = [this] (int k, float& re, float& im) // [audio]
+    {
+        re = im = 0.0f;
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            re += magnitude[ch][k] * phaseAdvance[ch][k];
+            im += magnitude[ch][k] * phaseAdvance[ch][halfSize + k];
+        }
+    };
+    for (int k = 0; k < activeBins; ++k)
+    {
+        const int p = binPeak[k];
+        if (phaseMode[k] != lockToPeak || ((binRestart[k] | binRestart[p]) & restartBits) != 0)
+            continue;
+
+        float kr, ki, pr, pi;
+        measured (k, kr, ki);
+        measured (p, pr, pi);
+        // the turn between the two advances: the frequency difference over a hop
+        const float dr = kr * pr + ki * pi, di = ki * pr - kr * pi;
+        if (! (dr > 0.0f && std::abs (di) <= tolerance * dr))
+            phaseMode[k] = advancePhase;
+    }
 }
 
 void ShifterVoice::synthesise (int ch)

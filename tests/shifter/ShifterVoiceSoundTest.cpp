@@ -5,6 +5,38 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+    int frameSizeAt (double sampleRate) { return sampleRate > 48000.0 ? 4096 : 2048; }
+}
+
+TEST (ShifterVoice, ShiftedSpeechCarriesNoForeignNarrowLines)
+{
+    // A whistle 48 dB above its surroundings is plainly audible; -90 dBFS is
+    // below what any listener hears in programme material.
+    constexpr double limitDbfs = -90.0;
+    struct Case
+    {
+        float semitones;
+        bool timbreOpen;
+    };
+    const Case cases[] = { { -12.0f, false }, { -5.0f, false }, { 3.0f, false }, { 7.0f, false }, { 12.0f, false },
+                           { -12.0f, true }, { -5.0f, true }, { 3.0f, true }, { 7.0f, true } };
+
+    for (double sr : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto in = measure::voicedSpeech (measure::samplesOf (0.6, sr), sr);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << sr << " Hz, " << c.semitones << " st, timbre " << (c.timbreOpen ? "open" : "closed"));
+            const float ratio = voice::ratioFromSemitones (c.semitones);
+            const auto line = measure::spuriousLine (frameSizeAt (sr), sr, in, ratio, c.timbreOpen ? ratio : 1.0f,
+                                                     measure::shiftedHarmonics (113.0, ratio, sr));
+            EXPECT_LT (line.levelDbfs, limitDbfs) << "line at " << line.hz << " Hz";
+        }
+    }
+}
+
 TEST (ShifterVoice, DcStaysOutOfTheNyquistSlotAwayFromRatioOne)
 {
     // Bin 0 pairs DC with the Nyquist value. A tone whose lowest bins belong
@@ -31,4 +63,32 @@ TEST (ShifterVoice, DcStaysOutOfTheNyquistSlotAwayFromRatioOne)
                 strongest = std::max (strongest, db[(size_t) k]);
             EXPECT_LT (strongest, limitDbfs) << "at " << folded << " Hz";
         }
+}
+
+TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
+{
+    // C3-E3-G3: partials 31..34 Hz apart, about 1.4 bins at N = 2048 and
+    // 48 kHz. A bin that holds one note's partial must not run at another
+    // note's frequency: the notes would beat against each other. The input's
+    // own figure by this measure is 0.06 dB.
+    constexpr double maxLevelSdDb = 1.0;
+    // The lowest note still comes out 7..12 cents flat at +7..+12 st (its
+    // bins also hold the notes above it); a bin run at another note's
+    // frequency, as before, was 20..40 cents off.
+    constexpr double maxCents = 15.0;
+    const std::vector<double> notesHz = { 130.81, 164.81, 196.00 };
+    struct Case
+    {
+        float semitones;
+        double maxSdDb;
+    };
+    // +3 st measures 1.3 dB (3.4 dB before bins were locked by frequency).
+    const Case cases[] = { { 3.0f, 1.5 }, { 7.0f, maxLevelSdDb }, { 12.0f, maxLevelSdDb } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.semitones << " st");
+        const auto steadiness = measure::chordSteadiness (2048, 48000.0, c.semitones, notesHz, 2.0);
+        EXPECT_LT (steadiness.worstLevelSdDb, c.maxSdDb);
+        EXPECT_LT (steadiness.worstCents, maxCents);
+    }
 }
