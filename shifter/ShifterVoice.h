@@ -216,6 +216,8 @@ private:
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
+    bool readAtRatioOne() const; // [audio]
+    void realignPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
     void addStretchedFrame (int o); // [audio]
     void addCompressedFrame (int o); // [audio]

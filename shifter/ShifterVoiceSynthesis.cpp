@@ -483,6 +483,8 @@ void ShifterVoice::synthesise (int ch)
 
     if (continueAcrossJump)
         continuePhases (ch);
+    else if (readAtRatioOne())
+        realignPeaks (ch);
 
     // 2. Every bin that is not a peak follows its peak.
     lockBinsToPeaks (ch);
@@ -540,6 +542,63 @@ void ShifterVoice::keepDcBinReal (int ch)
     lowSpectrum[ch][0] = lowShare * dc;
     highSpectrum[ch][0] = (1.0f - lowShare) * dc;
     lowSpectrum[ch][halfSize] = highSpectrum[ch][halfSize] = 0.0f;
+}
+
+bool ShifterVoice::readAtRatioOne() const
+{
+    // Steady at ratio 1: the geometry's ratio, the framing and every position
+    // the frame reaches (those no frame has reached yet take currentRatio).
+    if (currentRatio != 1.0f || analysisFraming != 1.0f)
+        return false;
+    const int o = (outputPos - frameSize) & outputMask;
+    for (int j = 0; j < ratioCoverage; ++j)
+        if (outputRatio[(o + j) & outputMask] != 1.0f)
+            return false;
+    return true;
+}
+
+void ShifterVoice::realignPeaks (int ch)
+{
+    // At ratio 1 a partial that no glide or jump has moved runs at its analysed
+    // phase, carried on to the synthesis by the frames since the analysis, so
+    // the output is the input, delayed by N. After an excursion each partial
+    // keeps whatever offset the excursion left (and the syntheses may no
+    // longer fall on the analyses), and any mix with the dry path combs. Each
+    // peak's running phasor is turned towards that target by at most
+    // maxRealignTurn per synthesis: a frequency deviation of about a hertz,
+    // gone within about 420 ms from the worst offset. The bins that follow
+    // their peaks come along. Offsets within rounding are left alone, so a
+    // voice that never left ratio 1 is untouched.
+    constexpr double maxRealignTurn = 0.04; // radians per synthesis (N/8)
+    constexpr double negligibleTurn = 1e-3; // radians
+    const double hop = (double) analysisHop;
+    const double age = (double) analysisCounter; // frames since the analysis
+    const float* advRe = phaseAdvance[ch];
+    const float* advIm = phaseAdvance[ch] + halfSize;
+    const float* lastRe = lastPhasor[ch];
+    const float* lastIm = lastPhasor[ch] + halfSize;
+    float* outRe = outputPhasor[ch];
+    float* outIm = outputPhasor[ch] + halfSize;
+    for (int k = 0; k < activeBins; ++k)
+    {
+        if (phaseMode[k] != advancePhase)
+            continue;
+
+        // the partial's frequency: the advance nearest to the bin centre's
+        const double centre = twoPi * (double) k / (double) frameSize;
+        const double turn = std::atan2 ((double) advIm[k], (double) advRe[k]);
+        const double rate = centre + wrapped (turn - centre * hop) / hop;
+        const double target = std::atan2 ((double) lastIm[k], (double) lastRe[k]) + rate * age;
+        const double offset = wrapped (target - std::atan2 ((double) outIm[k], (double) outRe[k]));
+        if (! (std::abs (offset) > negligibleTurn))
+            continue;
+
+        const double step = std::clamp (offset, -maxRealignTurn, maxRealignTurn);
+        const float c = (float) std::cos (step), s = (float) std::sin (step);
+        const float re = outRe[k] * c - outIm[k] * s;
+        outIm[k] = outIm[k] * c + outRe[k] * s;
+        outRe[k] = re;
+    }
 }
 
 void ShifterVoice::lockBinsToPeaks (int ch)

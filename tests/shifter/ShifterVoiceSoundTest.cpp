@@ -92,3 +92,34 @@ TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
         EXPECT_LT (steadiness.worstCents, maxCents);
     }
 }
+
+TEST (ShifterVoice, WetFallsBackInLineWithTheDryAfterAnExcursion)
+{
+    // Ratio 1, an excursion (a jump or a 200 ms glide there and back), ratio 1
+    // again: from 500 ms after the return a 50/50 mix with the input delayed
+    // by N keeps the input's level (a phase offset would comb it), and the wet
+    // output itself never dips while it realigns.
+    constexpr double mixToleranceDb = 1.0;
+    constexpr double maxWetDipDb = 3.0;
+    struct Case
+    {
+        double sampleRate;
+        double hz;
+        float semitones;
+        double glideSeconds;
+    };
+    const Case cases[] = {
+        { 48000.0, 150.0, 7.0f, 0.0 }, { 48000.0, 150.0, -12.0f, 0.0 }, { 48000.0, 150.0, -12.0f, 0.2 },
+        { 48000.0, 1000.0, 3.0f, 0.0 }, { 48000.0, 1000.0, 12.0f, 0.2 }, { 48000.0, 1000.0, -3.0f, 0.2 },
+        { 48000.0, 5000.0, -3.0f, 0.0 }, { 48000.0, 5000.0, 7.0f, 0.2 }, { 192000.0, 150.0, -12.0f, 0.0 },
+        { 192000.0, 1000.0, -12.0f, 0.2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz rate, " << c.hz << " Hz, " << c.semitones << " st, glide " << c.glideSeconds << " s");
+        const int n = c.sampleRate > 96000.0 ? 8192 : 2048;
+        const auto r = measure::realignment (n, c.sampleRate, c.hz, c.semitones, c.glideSeconds);
+        EXPECT_LT (std::abs (r.worstMixDb), mixToleranceDb);
+        EXPECT_GT (r.deepestWetDb, -maxWetDipDb);
+    }
+}
