@@ -51,6 +51,7 @@ TarvendaleAudioProcessor::TarvendaleAudioProcessor()
     valueTreeState.addParameterListener (ParameterIds::toggleSize, this);
     valueTreeState.addParameterListener (ParameterIds::mainRange, this);
     valueTreeState.addParameterListener (ParameterIds::timbRange, this);
+    valueTreeState.addParameterListener (ParameterIds::midiOptions, this);
 }
 
 // The listeners are not removed first: the container goes with the processor.
@@ -164,6 +165,17 @@ void TarvendaleAudioProcessor::parameterChanged (const juce::String& parameterID
         sizeFactor = (newValue == 0.0f || std::isnan (newValue)) ? 2.0f : 1.0f;
         sizeChanged = true;
     }
+    else if (parameterID == ParameterIds::midiOptions)
+    {
+        setMidiSingle (newValue != 0.0f);
+    }
+}
+
+void TarvendaleAudioProcessor::setMidiSingle (bool single)
+{
+    const bool wasSingle = midiSingle.exchange (single);
+    if (single && ! wasSingle)
+        fadeInGain = 0.0f;
 }
 
 // A new range keeps the heard shift: (w' - 0.5) x new range = (w - 0.5) x old

@@ -78,10 +78,16 @@ public:
     // change gesture. An unknown ID does nothing.
     void setParameterFromValue (const juce::String& parameterID, float value); // [any thread]
 
-    // The range and size listener. A range change rescales the wheel
+    // The range, size and MIDI-mode listener. A range change rescales the wheel
     // parameter at once, so the heard shift stays, and posts the new range to
     // the audio thread, which rescales and lands the wheel at its next block.
     void parameterChanged (const juce::String& parameterID, float newValue) override; // [any thread]
+
+    // The MIDI mode, from the editor's "MIDI" button or a change of
+    // "midiOptions": a change from Multi to Single restarts the 0.2 s fade-in;
+    // the mode it already has changes nothing, so opening an editor in Single
+    // mode leaves the sound alone.
+    void setMidiSingle (bool single); // [any thread]
 
     // Reloads both wheels' settings and coefficients; the start of every block.
     void refreshWheelParameters(); // [audio]
@@ -109,15 +115,16 @@ public:
     // Fields. The ones two threads touch are relaxed atomics (RelaxedAtomic, or
     // std::atomic where both sides exchange): each is one value that stands on
     // its own, so no thread waits and none sees a torn value. Who writes / who
-    // reads, with "audio" = the audio thread, "prep" = preparation and the state
-    // load (never during a block), "listener" = the parameter listener on
-    // whichever thread changes a parameter, "editor" = the message thread:
+    // reads, with "audio" = the audio thread, "prep" = preparation (never during
+    // a block) and the reload that the first block after a state load runs,
+    // "listener" = the parameter listener on whichever thread changes a
+    // parameter, "editor" = the message thread:
     //
     //   uiHeight        state load, editor resize  / editor, state save
     //   inputLevel      audio (raises)             / editor light (decays, exchange)
     //   midiActivity    audio (sets 1)             / editor light (decays, exchange)
-    //   midiSingle      prep, editor MIDI button   / audio, bank
-    //   fadeInGain      audio (ramps), editor MIDI button (restarts) / audio
+    //   midiSingle      prep, setMidiSingle (listener, editor) / audio, bank
+    //   fadeInGain      audio (ramps), setMidiSingle (restarts)   / audio
     //   keyDown         audio                      / editor keyboard
     //   keyboardDirty   audio (sets)               / editor timer (clears)
     //   sizeFactor      listener                   / editor

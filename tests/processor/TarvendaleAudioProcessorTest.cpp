@@ -267,6 +267,35 @@ TEST (TarvendaleAudioProcessor, ToggleSizeSetsTheEditorWidthDivisor)
     EXPECT_EQ (h.processor.sizeFactor, 2.0f);
 }
 
+// The fade-in restarts on a change from Multi to Single only, whoever makes it:
+// the editor's button, or the parameter changed by the host with no editor.
+TEST (TarvendaleAudioProcessor, MidiModeChangeToSingleAloneRestartsTheFade)
+{
+    struct Case { bool from; bool to; bool throughParameter; bool restarts; };
+    const Case cases[] = {
+        { false, true, false, true },  { false, true, true, true },
+        { true, true, false, false },  { true, true, true, false },
+        { true, false, false, false }, { true, false, true, false },
+        { false, false, false, false }, { false, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.from << " -> " << c.to << (c.throughParameter ? " by parameter" : " by call"));
+        ProcessorHarness h;
+        h.setNormalised (ParameterIds::midiOptions, c.from ? 1.0f : 0.0f);
+        h.processor.fadeInGain = 0.6f;
+
+        if (c.throughParameter)
+            h.setNormalised (ParameterIds::midiOptions, c.to ? 1.0f : 0.0f);
+        else
+            h.processor.setMidiSingle (c.to);
+
+        EXPECT_EQ (h.processor.midiSingle, c.to);
+        EXPECT_EQ (h.processor.fadeInGain, c.restarts ? 0.0f : 0.6f);
+    }
+}
+
 TEST (TarvendaleAudioProcessor, OtherParametersReachNoListenerBranch)
 {
     ProcessorHarness h;
