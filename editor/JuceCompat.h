@@ -17,13 +17,26 @@ inline juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height)
 #endif
 }
 
-// Width of a text in whole pixels (JUCE 8: GlyphArrangement::getStringWidthInt).
+// A font of the given typeface and height in pixels, with the font metrics a
+// look-and-feel uses by default (JUCE 8: LookAndFeel::withDefaultMetrics of
+// juce::FontOptions; JUCE 7 has one kind of metrics only).
+inline juce::Font makeFont (const juce::LookAndFeel& lookAndFeel, const juce::Typeface::Ptr& typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (lookAndFeel.withDefaultMetrics (juce::FontOptions (typeface).withHeight (height)));
+#else
+    juce::ignoreUnused (lookAndFeel);
+    return juce::Font (typeface).withHeight (height);
+#endif
+}
+
+// Width of a text in whole pixels, rounded up (JUCE 8: GlyphArrangement::getStringWidthInt).
 inline int stringWidth (const juce::Font& font, const juce::String& text)
 {
 #if JUCE_MAJOR_VERSION >= 8
     return juce::GlyphArrangement::getStringWidthInt (font, text);
 #else
-    return font.getStringWidth (text);
+    return (int) std::ceil (font.getStringWidthFloat (text));
 #endif
 }
 
