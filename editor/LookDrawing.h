@@ -1,0 +1,18 @@
+#pragma once
+
+// Drawing shared by the editor's look-and-feels. Message thread.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace LookDrawing
+{
+// A label as JUCE's standard label drawing draws it, except for the text size:
+// the text is drawn `drawHeight` pixels high in the label's own typeface and
+// style, and the line limit counts lines of `lineHeight` pixels in the text area
+// (at least one), whatever height the label's font has.
+void drawLabel (juce::Graphics& g,
+                juce::Label& label,
+                const juce::Font& labelFont,
+                float drawHeight,
+                float lineHeight); // [message]
+} // namespace LookDrawing
