@@ -30,4 +30,23 @@ void drawLabel (juce::Graphics& g, juce::Label& label, const juce::Font& labelFo
 
     g.drawRect (label.getLocalBounds());
 }
+
+void drawButtonBody (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool isButtonDown)
+{
+    constexpr float cornerSize = 6.0f;
+    constexpr float focusedSaturation = 1.3f;
+    constexpr float restingSaturation = 0.9f;
+    constexpr float bodyContrast = 0.1f;
+
+    if (! isButtonDown)
+        return;
+
+    const auto colour = backgroundColour
+                            .withMultipliedSaturation (button.hasKeyboardFocus (true) ? focusedSaturation : restingSaturation)
+                            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f)
+                            .contrasting (bodyContrast);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (button.getLocalBounds().toFloat().reduced (0.5f), cornerSize);
+}
 } // namespace LookDrawing

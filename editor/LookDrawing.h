@@ -15,4 +15,13 @@ void drawLabel (juce::Graphics& g,
                 const juce::Font& labelFont,
                 float drawHeight,
                 float lineHeight); // [message]
+
+// The body of a text button, drawn only while the button is held down: a
+// rounded rectangle, corner 6, half a pixel inside the button, in the colour
+// contrasting a little with the button's colour. At rest or hovered the button
+// draws nothing behind its text.
+void drawButtonBody (juce::Graphics& g,
+                     juce::Button& button,
+                     const juce::Colour& backgroundColour,
+                     bool isButtonDown); // [message]
 } // namespace LookDrawing
