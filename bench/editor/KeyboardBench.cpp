@@ -1,0 +1,34 @@
+// One paint of the keyboard display at its design size (336 x 36) into a
+// software image, with 10 keys held (white and black ones). Reported in
+// microseconds per paint.
+
+#include "editor/Keyboard.h"
+#include "processor/TarvendaleAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int width = 336, height = 36;
+
+void paintKeyboardTenKeysHeld (benchmark::State& state)
+{
+    TarvendaleAudioProcessor processor;
+    for (int note : { 36, 40, 43, 48, 49, 55, 58, 64, 70, 83 })
+        processor.keyDown[(size_t) (note - TarvendaleAudioProcessor::lowestKeyNote)] = true;
+
+    Keyboard keyboard;
+    keyboard.audioProcessor = &processor;
+    keyboard.setSize (width, height);
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+    {
+        keyboard.paint (g);
+        benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 2));
+    }
+}
+} // namespace
+
+BENCHMARK (paintKeyboardTenKeysHeld)->Unit (benchmark::kMicrosecond);
