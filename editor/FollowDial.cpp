@@ -5,6 +5,8 @@
 
 #include <BinaryData.h>
 
+#include <limits>
+
 namespace
 {
 // Value and version text: whitesmoke, faded over the ring and the wheel's disc.
@@ -38,6 +40,29 @@ juce::String formatName (juce::AudioProcessor::WrapperType type)
     }
 }
 
+// The ring picture is transparent inside and outside its ring. Drawing it turned
+// costs some 10 ns a pixel in the software renderer, so paint clips the draw to
+// the ring: the radii (picture pixels, from its centre) between which it has
+// ink, found once, widened by a margin that keeps resampled edge pixels whole.
+juce::Range<float> inkedRadii (const juce::Image& picture)
+{
+    constexpr float margin = 2.0f;
+    const juce::Point<float> centre { (float) picture.getWidth() / 2.0f, (float) picture.getHeight() / 2.0f };
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    float inner = std::numeric_limits<float>::max(), outer = 0.0f;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                const float r = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
+                inner = juce::jmin (inner, r);
+                outer = juce::jmax (outer, r);
+            }
+    if (outer == 0.0f)
+        return {};
+    return { juce::jmax (0.0f, inner - margin), outer + margin };
+}
+
 const Wheel& shownWheel (const TarvendaleAudioProcessor& processor, int wheelIndex)
 {
     return wheelIndex == 1 ? processor.timbWheel : processor.mainWheel;
@@ -53,6 +78,7 @@ FollowDial::FollowDial()
     valueFont = JuceCompat::makeFont (typefaces->display, 12.0f);
     versionFont = JuceCompat::makeFont (typefaces->noto, 12.0f);
     followImage = juce::ImageCache::getFromMemory (BinaryData::followWheel_png, BinaryData::followWheel_pngSize);
+    inkedRing = inkedRadii (followImage);
     startTimer (tickMs);
 }
 
@@ -93,16 +119,7 @@ void FollowDial::paint (juce::Graphics& g)
     const float w = bounds.getWidth();
     const float h = bounds.getHeight();
 
-    // The ring turns about its own centre, then stretches over the dial, so its
-    // marker points where the wheel's pointer would for the followed position.
-    const auto start = rotaryParameters.startAngleRadians;
-    const auto end = rotaryParameters.endAngleRadians;
-    const float angle = start + shownPosition * (end - start);
-    const float imageWidth = (float) followImage.getWidth();
-    const float imageHeight = (float) followImage.getHeight();
-    const auto transform = juce::AffineTransform::rotation (angle, imageWidth / 2.0f, imageHeight / 2.0f)
-                               .scaled (w / imageWidth, h / imageHeight);
-    g.drawImageTransformed (followImage, transform, false);
+    paintRing (g, bounds);
 
     // The followed shift in semitones; positions outside 0..1 are shown as they are.
     const float semitones = (float) shownWheel (*audioProcessor, wheelIndex).rangeSemitones * (shownPosition - 0.5f);
@@ -114,6 +131,30 @@ void FollowDial::paint (juce::Graphics& g)
 
     if (versionCountdown > 0 && versionCountdown < versionLineFirstTick)
         paintVersionLine (g, w, h);
+}
+
+void FollowDial::paintRing (juce::Graphics& g, juce::Rectangle<float> bounds) const
+{
+    // The ring turns about its own centre, then stretches over the dial, so its
+    // marker points where the wheel's pointer would for the followed position.
+    const auto start = rotaryParameters.startAngleRadians;
+    const auto end = rotaryParameters.endAngleRadians;
+    const float angle = start + shownPosition * (end - start);
+    const float imageWidth = (float) followImage.getWidth();
+    const float imageHeight = (float) followImage.getHeight();
+    const float sx = bounds.getWidth() / imageWidth, sy = bounds.getHeight() / imageHeight;
+    const auto transform = juce::AffineTransform::rotation (angle, imageWidth / 2.0f, imageHeight / 2.0f).scaled (sx, sy);
+
+    // Only the band with ink is drawn; turning keeps its circles, the stretch
+    // makes them ellipses.
+    juce::Path band;
+    for (float radius : { inkedRing.getEnd(), inkedRing.getStart() })
+        band.addEllipse (juce::Rectangle<float> (2.0f * radius * sx, 2.0f * radius * sy).withCentre (bounds.getCentre()));
+    band.setUsingNonZeroWinding (false);
+
+    juce::Graphics::ScopedSaveState unclipped (g);
+    g.reduceClipRegion (band);
+    g.drawImageTransformed (followImage, transform, false);
 }
 
 void FollowDial::paintVersionLine (juce::Graphics& g, float w, float h) const

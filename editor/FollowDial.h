@@ -51,6 +51,7 @@ private:
     static constexpr int versionCountdownStart = 800;
     static constexpr int versionLineFirstTick = 300;
 
+    void paintRing (juce::Graphics& g, juce::Rectangle<float> bounds) const; // [message]
     void paintVersionLine (juce::Graphics& g, float w, float h) const; // [message]
 
     juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;
@@ -59,6 +60,7 @@ private:
     TarvendaleAudioProcessor* audioProcessor = nullptr;
     juce::Font versionFont;
     juce::Image followImage;
+    juce::Range<float> inkedRing; // radii of the picture's ink, picture pixels
     juce::String wrapperName;
     juce::String bitness;
     int versionCountdown = versionCountdownStart;

@@ -3,6 +3,7 @@
 #include "editor/JuceCompat.h"
 #include "processor/TarvendaleAudioProcessor.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,14 +61,19 @@ float angleDistance (float a, float b)
     return std::abs (std::remainder (a - b, 2.0f * pi));
 }
 
-// The largest difference of any channel over a region of two images.
+// Drawings of the same thing along different paths of the renderer (clipped
+// or not) may differ by rounding in 8-bit channels.
+constexpr int drawRounding = 2;
+
+// The largest difference of any premultiplied channel over a region of two
+// images (unpremultiplied colours of nearly clear pixels are mere noise).
 int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
 {
     int largest = 0;
     for (int y = region.getY(); y < region.getBottom(); ++y)
         for (int x = region.getX(); x < region.getRight(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
             for (auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(),
                             p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
                 largest = std::max (largest, std::abs ((int) d));
@@ -114,6 +120,21 @@ juce::Image versionAlone (const juce::String& text, float opacity)
     return textAlone (text, faces->noto, size / 12.0f, opacity, versionBox);
 }
 
+// The follow ring picture drawn alone, turned by an angle (radians clockwise
+// from upright) and stretched over an image of the dial's size.
+juce::Image ringAlone (float angle)
+{
+    const auto picture = juce::ImageCache::getFromMemory (BinaryData::followWheel_png, BinaryData::followWheel_pngSize);
+    const float pw = (float) picture.getWidth(), ph = (float) picture.getHeight();
+    juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
+    juce::Graphics g (image);
+    g.drawImageTransformed (picture, juce::AffineTransform::rotation (angle, pw / 2.0f, ph / 2.0f).scaled (size / pw, size / ph));
+    return image;
+}
+
+const juce::Rectangle<int> aboveValueBox = juce::Rectangle<int> (dialSize, dialSize).withBottom ((int) valueBox.getY());
+const juce::Rectangle<int> belowValueBox = juce::Rectangle<int> (dialSize, dialSize).withTop ((int) valueBox.getBottom() + 1);
+
 void tick (FollowDial& dial, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -151,6 +172,14 @@ TEST (FollowDial, RingMarkerPointsAtTheFollowedPosition)
         const auto image = f.draw();
         EXPECT_LT (angleDistance (brightestRingAngle (image), juce::degreesToRadians (c.degreesFromTop)),
                    juce::degreesToRadians (4.0f));
+
+        // pixel for pixel the whole picture, turned about its own centre by the
+        // wheel's angle for the position, then stretched over the dial; the
+        // value box in the ring's hole aside
+        const auto& arc = f.dial.rotaryParameters;
+        const auto ring = ringAlone (arc.startAngleRadians + (float) c.position * (arc.endAngleRadians - arc.startAngleRadians));
+        EXPECT_LE (largestDifference (image, ring, aboveValueBox), drawRounding);
+        EXPECT_LE (largestDifference (image, ring, belowValueBox), drawRounding);
     }
 }
 
@@ -178,7 +207,7 @@ TEST (FollowDial, WritesTheFollowedShiftInSemitones)
 
         const auto box = valueBox.getSmallestIntegerContainer();
         const auto image = f.draw();
-        EXPECT_LE (largestDifference (image, valueAlone (c.text), box), 1);
+        EXPECT_LE (largestDifference (image, valueAlone (c.text), box), drawRounding);
         EXPECT_GT (largestDifference (image, valueAlone (c.wrongText), box), 16) << "the comparison tells texts apart";
     }
 }
@@ -192,9 +221,9 @@ TEST (FollowDial, ShowsThePositionOfItsLastTickOnly)
     f.processor.mainWheel.position = 0.25;
 
     const auto box = valueBox.getSmallestIntegerContainer();
-    EXPECT_LE (largestDifference (f.draw(), valueAlone ("3.00"), box), 1);
+    EXPECT_LE (largestDifference (f.draw(), valueAlone ("3.00"), box), drawRounding);
     tick (f.dial, 1);
-    EXPECT_LE (largestDifference (f.draw(), valueAlone ("-3.00"), box), 1);
+    EXPECT_LE (largestDifference (f.draw(), valueAlone ("-3.00"), box), drawRounding);
 }
 
 TEST (FollowDial, DrawsNothingAndCountsNothingWithoutItsProcessor)
@@ -240,7 +269,7 @@ TEST (FollowDial, VersionLineShowsOnceAndFades)
         if (c.opacity == 0.0f)
             EXPECT_TRUE (isBlank (image, versionOnlyRows));
         else
-            EXPECT_LE (largestDifference (image, versionAlone (line, c.opacity), versionOnlyRows), 1);
+            EXPECT_LE (largestDifference (image, versionAlone (line, c.opacity), versionOnlyRows), drawRounding);
     }
 }
 
@@ -269,7 +298,7 @@ TEST (FollowDial, VersionLineNamesThePluginFormat)
         f.dial.setPluginInfo (&f.processor, 0); // a second call changes nothing
         tick (f.dial, 501);
         const auto image = f.draw();
-        EXPECT_LE (largestDifference (image, versionAlone (c.line, 0.6f), versionOnlyRows), 1);
+        EXPECT_LE (largestDifference (image, versionAlone (c.line, 0.6f), versionOnlyRows), drawRounding);
         EXPECT_GT (largestDifference (image, versionAlone ("VST2 64 bit  v.5.3.1", 0.6f), versionOnlyRows), 16);
     }
 }
