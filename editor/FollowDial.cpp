@@ -103,7 +103,7 @@ void FollowDial::timerCallback()
     if (audioProcessor == nullptr)
         return;
 
-    shownPosition = (float) shownWheel (*audioProcessor, wheelIndex).position;
+    shownPosition = (float) shownWheel (*audioProcessor, wheelIndex).position.load();
     repaint();
 
     if (versionCountdown > 0)
@@ -122,7 +122,7 @@ void FollowDial::paint (juce::Graphics& g)
     paintRing (g, bounds);
 
     // The followed shift in semitones; positions outside 0..1 are shown as they are.
-    const float semitones = (float) shownWheel (*audioProcessor, wheelIndex).rangeSemitones * (shownPosition - 0.5f);
+    const float semitones = (float) shownWheel (*audioProcessor, wheelIndex).rangeSemitones.load() * (shownPosition - 0.5f);
     g.setFont (valueFont.withHeight (h * valueHeightShare));
     g.setColour (juce::Colours::whitesmoke);
     g.setOpacity (valueOpacity);

@@ -29,7 +29,7 @@ constexpr float blackHeightShare = 0.6060606f;
 
 bool isHeld (const TarvendaleAudioProcessor& processor, int key)
 {
-    return processor.keyDown[(size_t) key];
+    return processor.keyDown[(size_t) key].load();
 }
 
 std::unique_ptr<juce::Drawable> parseShape (const char* data, int size)
