@@ -57,12 +57,13 @@ public:
     bool hasEditor() const override { return true; }
 
     //==============================================================================
-    // Programs: one, nameless
+    // Programs: one, named so that hosts list a real entry (VST3 validators
+    // reject a program without a name); nothing is stored by its name
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     //==============================================================================

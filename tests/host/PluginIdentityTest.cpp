@@ -3,6 +3,7 @@
 
 #include "host/HostedPluginTest.h"
 #include "host/Vst2Probe.h"
+#include "host/Vst3Probe.h"
 
 #include "processor/ParameterIds.h"
 
@@ -203,3 +204,26 @@ TEST_P (HostedPluginTest, ReportsLatencyBySampleRateAndFollowsNewPreparation)
 INSTANTIATE_TEST_SUITE_P (BuiltFiles, HostedPluginTest,
                           testing::Values (PluginFormatKind::vst3, PluginFormatKind::vst2),
                           formatLabel);
+
+// One program with a name: a VST3 validator rejects a program list whose
+// program has none, and hosts would list an empty preset.
+TEST_P (HostedPluginTest, ListsOneProgramNamedDefault)
+{
+    auto& plugin = host->plugin();
+
+    if (isVst3())
+    {
+        // JUCE's VST3 host lists programs only behind a program-change
+        // parameter, which a single program has not; ask the plug-in's units.
+        const auto names = Vst3Probe::programNames (plugin);
+        ASSERT_TRUE (names.has_value()) << "a program list";
+        ASSERT_EQ (names->size(), 1);
+        EXPECT_EQ ((*names)[0], "Default");
+    }
+    else
+    {
+        ASSERT_EQ (plugin.getNumPrograms(), 1);
+        EXPECT_EQ (plugin.getCurrentProgram(), 0);
+        EXPECT_EQ (plugin.getProgramName (0), "Default");
+    }
+}

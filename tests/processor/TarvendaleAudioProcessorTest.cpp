@@ -41,7 +41,7 @@ TEST (TarvendaleAudioProcessor, ReportsItsIdentity)
     for (int index : { 0, 1, -1, 99 })
     {
         p.setCurrentProgram (index);
-        EXPECT_EQ (p.getProgramName (index), "");
+        EXPECT_EQ (p.getProgramName (index), "Default");
         EXPECT_EQ (p.getCurrentProgram(), 0);
     }
     EXPECT_EQ (p.getBusCount (true), 1);
