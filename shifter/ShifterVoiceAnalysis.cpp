@@ -131,13 +131,17 @@ void ShifterVoice::frameInput (int ch)
     }
 
     // Below ratio 1 the ring is read stretched: position j reads the input at
-    // b + j * rho, which lowers every frequency by rho. rho is the same for the
-    // whole frame (the geometry's ratio), so a gliding ratio does not bend the
-    // frame's partials into chirps.
+    // b + start + j * rho, which lowers every frequency by rho. rho is the same
+    // for the whole frame (the geometry's ratio), so a gliding ratio does not
+    // bend the frame's partials into chirps. The rho N samples read are the
+    // middle of the ring: the frame's centre is then N/2 old whatever rho is,
+    // as at 1 and above, and the output frame, centred N/2 ahead of the read
+    // position, carries it N samples late.
     const float rho = currentRatio;
+    const float start = 0.5f * ((float) n - rho * (float) n);
     for (int j = 0; j < n; ++j)
     {
-        const float g = (float) j * rho;
+        const float g = start + (float) j * rho;
         if (g >= (float) n)
         {
             frame[j] = 0.0f;
@@ -300,9 +304,9 @@ void ShifterVoice::analysePhases (int ch, bool reframed)
 void ShifterVoice::reframeAdvances (int ch, float oldFraming)
 {
     // A sinusoid of f radians per input sample has, in bin k of a frame read at
-    // framing rho, the phase it reaches at the frame's centre (input b + rho N/2)
-    // less pi k; it sits near bin k rho_old / rho in the last frame. The two
-    // frames' centres are analysisSpan + (rho - rho_old) N/2 input samples
+    // framing rho, the phase it reaches at the frame's centre (input b + N/2
+    // whatever the framing) less pi k; it sits near bin k rho_old / rho in the
+    // last frame. The two frames' centres are analysisSpan input samples
     // apart, which gives f (nearest to the bin centre's, the phase known only
     // modulo 2 pi). The advance is then the turn of f over advanceSpan, the
     // input between the centres of the last synthesised frame and the next:
@@ -311,7 +315,7 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     // phase wherever they overlap; where it was placed one analysis hop of
     // reading on (1 and above, same framing), that hop.
     const double framing = std::min ((double) currentRatio, 1.0);
-    const double span = (double) analysisSpan + (framing - (double) oldFraming) * (double) halfSize;
+    const double span = (double) analysisSpan;
     advanceSpan = spanPlaced ? placedSpan + (framing - (double) synthesisFraming) * (double) halfSize
                              : (double) analysisHop;
     const bool measurable = std::abs (span) >= (double) analysisHop * minimumSpanShare;

@@ -123,3 +123,21 @@ TEST (ShifterVoice, WetFallsBackInLineWithTheDryAfterAnExcursion)
         EXPECT_GT (r.deepestWetDb, -maxWetDipDb);
     }
 }
+
+TEST (ShifterVoice, ShiftedBurstsBelowRatioOneArriveNearTheReportedLatency)
+{
+    // The host compensates N samples. Below ratio 1 the analysis reads the
+    // middle of the input ring, so a frame's centre is N/2 old whatever the
+    // ratio. Reading the oldest r N samples instead put bursts 7..16 ms late;
+    // what remains is within a few milliseconds.
+    constexpr double maxLateMs = 5.0;
+    for (double sr : { 48000.0, 192000.0 })
+        for (float st : { -24.0f, -12.0f, -5.0f })
+            for (bool clicks : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << sr << " Hz, " << st << " st, " << (clicks ? "clicks" : "tone bursts"));
+                const int n = sr > 96000.0 ? 8192 : 2048;
+                const auto d = measure::delay (n, sr, voice::ratioFromSemitones (st), clicks);
+                EXPECT_LT (std::abs (d.meanMs), maxLateMs);
+            }
+}
