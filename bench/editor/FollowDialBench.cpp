@@ -2,10 +2,9 @@
 // image: the turned ring picture and the value text, with and without the
 // version line. Reported in microseconds per paint; the dial repaints at 50 Hz.
 
+#include "bench/editor/PaintBench.h"
 #include "editor/FollowDial.h"
 #include "processor/TarvendaleAudioProcessor.h"
-
-#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -25,13 +24,7 @@ void paintFollowDial (benchmark::State& state)
     for (auto i = state.range (0); --i >= 0;)
         dial.timerCallback();
 
-    juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
-    juce::Graphics g (image);
-    for (auto _ : state)
-    {
-        dial.paint (g);
-        benchmark::DoNotOptimize (image.getPixelAt (dialSize / 2, dialSize / 2));
-    }
+    paintRepeatedly (state, dial);
 }
 } // namespace
 

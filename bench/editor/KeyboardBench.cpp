@@ -2,10 +2,9 @@
 // software image, with 10 keys held (white and black ones). Reported in
 // microseconds per paint.
 
+#include "bench/editor/PaintBench.h"
 #include "editor/Keyboard.h"
 #include "processor/TarvendaleAudioProcessor.h"
-
-#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -21,13 +20,7 @@ void paintKeyboardTenKeysHeld (benchmark::State& state)
     keyboard.audioProcessor = &processor;
     keyboard.setSize (width, height);
 
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    for (auto _ : state)
-    {
-        keyboard.paint (g);
-        benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 2));
-    }
+    paintRepeatedly (state, keyboard);
 }
 } // namespace
 
