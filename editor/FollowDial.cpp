@@ -47,6 +47,9 @@ juce::String formatName (juce::AudioProcessor::WrapperType type)
 juce::Range<float> inkedRadii (const juce::Image& picture)
 {
     constexpr float margin = 2.0f;
+    if (! picture.isValid())
+        return {};
+
     const juce::Point<float> centre { (float) picture.getWidth() / 2.0f, (float) picture.getHeight() / 2.0f };
     const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
     float inner = std::numeric_limits<float>::max(), outer = 0.0f;
@@ -135,6 +138,9 @@ void FollowDial::paint (juce::Graphics& g)
 
 void FollowDial::paintRing (juce::Graphics& g, juce::Rectangle<float> bounds) const
 {
+    if (! followImage.isValid())
+        return;
+
     // The ring turns about its own centre, then stretches over the dial, so its
     // marker points where the wheel's pointer would for the followed position.
     const auto start = rotaryParameters.startAngleRadians;
