@@ -2,6 +2,7 @@
 #include "editor/MyComboBox.h"
 #include "editor/TarvendaleLookAndFeel.h"
 #include "Ink.h"
+#include "support/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +466,122 @@ TEST (TarvendaleLookAndFeel, TitleBarColourFallbackAndEmptyBar)
                                         { look.drawDocumentWindowTitleBar (window, g, w, h, 0, 200, nullptr, false); });
         EXPECT_EQ (Ink::countInk (blank, blank.getBounds(), transparent, 0), 0);
     }
+}
+
+//==============================================================================
+// Under a real X server: the look's parts in a window of their own.
+namespace
+{
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// A desktop window holding one control.
+struct ControlWindow
+{
+    explicit ControlWindow (juce::Component& control, juce::Rectangle<int> controlBounds)
+    {
+        panel.addAndMakeVisible (control);
+        control.setBounds (controlBounds);
+        panel.setBounds (200, 200, 300, 200);
+        panel.addToDesktop (0);
+        panel.setVisible (true);
+        RealInput::settle (300);
+    }
+
+    ~ControlWindow() { panel.removeFromDesktop(); }
+
+    juce::Component panel;
+};
+
+// The window on the desktop that wears a given look, other than `except`.
+juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != except && &window->getLookAndFeel() == &look)
+            return window;
+    return nullptr;
+}
+} // namespace
+
+// Clicking a range box opens its item list in the panel's look: one column of
+// six items 37 pixels high, the selected one highlighted over its area less 8
+// pixels each side and 1 above and below.
+TEST (TarvendaleLookAndFeel, RangeListOpensInThePanelLook)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    TarvendaleLookAndFeel panelLook;
+    setUpAsPanel (panelLook);
+    const auto highlight = panelLook.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+
+    MyComboBox box;
+    box.setLookAndFeel (&panelLook);
+    box.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
+    box.setSelectedId (4, juce::dontSendNotification);
+    {
+        ControlWindow window (box, { 24, 22, 74, 50 });
+        RealInput::moveTo (box, box.getLocalBounds().getCentre());
+        RealInput::click (1);
+        RealInput::settle (300);
+
+        auto* list = desktopWindowWearing (panelLook, &window.panel);
+        ASSERT_NE (list, nullptr) << "the item list opened";
+        constexpr int itemHeight = 37;
+        EXPECT_GE (list->getWidth(), 55);
+        EXPECT_GE (list->getHeight(), 6 * itemHeight);
+        EXPECT_LE (list->getHeight(), 6 * itemHeight + 12) << "six items, one column, thin border";
+
+        // The highlighted item: one band 35 rows high (37 less 1 above and 1 below).
+        const auto image = list->createComponentSnapshot (list->getLocalBounds(), true, 1.0f);
+        juce::Rectangle<int> band;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == highlight)
+                    band = band.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : band.getUnion ({ x, y, 1, 1 });
+        EXPECT_EQ (band.getHeight(), itemHeight - 2) << band.toString();
+        EXPECT_NEAR (band.getCentreY(), list->getHeight() / 2 + itemHeight / 2, itemHeight / 2) << "the fourth of six items";
+        // Items span the list's width; the list's frame lies above and below them.
+        EXPECT_EQ (band.getX(), 8) << band.toString() << " in " << list->getBounds().toString();
+        EXPECT_EQ (list->getWidth() - band.getRight(), 8) << "8 pixels in from each side of the item";
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        RealInput::settle (200);
+    }
+    box.setLookAndFeel (nullptr);
+}
+
+// A text button with keyboard focus gets a more saturated body (x 1.3) than one
+// without (x 0.9).
+TEST (TarvendaleLookAndFeel, FocusedButtonBodyIsMoreSaturated)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    MidiOptionsLookAndFeel midiLook;
+    const juce::Colour blue (0xff3060c0);
+
+    juce::TextButton button;
+    button.setLookAndFeel (&midiLook);
+    button.setWantsKeyboardFocus (true);
+    ControlWindow window (button, { 12, 18, 63, 48 });
+
+    auto bodyColour = [&]
+    {
+        const auto image = Ink::render (63, 48, [&] (juce::Graphics& g)
+                                        { midiLook.drawButtonBackground (g, button, blue, false, true); });
+        return image.getPixelAt (31, 24);
+    };
+
+    const auto unfocused = bodyColour();
+    button.grabKeyboardFocus();
+    RealInput::settle (200);
+    ASSERT_TRUE (button.hasKeyboardFocus (true)) << "the window could not take the focus";
+    const auto focused = bodyColour();
+
+    EXPECT_TRUE (near (unfocused, blue.withMultipliedSaturation (0.9f).contrasting (0.1f)));
+    EXPECT_TRUE (near (focused, blue.withMultipliedSaturation (1.3f).contrasting (0.1f)));
+    EXPECT_GT (focused.getSaturation(), unfocused.getSaturation());
+    button.setLookAndFeel (nullptr);
 }
