@@ -1,6 +1,4 @@
-#include "editor/SnapSlider.h"
-#include "editor/MainRotaryDraw.h"
-#include "processor/ProcessorHarness.h"
+#include "tests/editor/WheelHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -13,58 +11,6 @@
 namespace
 {
 using juce::ModifierKeys;
-
-// A wheel as the main panel makes it: a SnapSlider named by its parameter,
-// 330 x 330, drawn by the wheel look, on a prepared processor.
-struct Wheel330
-{
-    explicit Wheel330 (const char* name = ParameterIds::mainWheelPar)
-    {
-        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        slider.setRange (0.0, 1.0);
-        slider.setName (name);
-        slider.setSize (330, 330);
-        slider.setLookAndFeel (&look);
-    }
-
-    ~Wheel330() { slider.setLookAndFeel (nullptr); }
-
-    // Range index and wheel value, with the wheels put at rest on them.
-    void set (const char* rangeId, float rangeValue, const char* wheelId, float wheelValue)
-    {
-        harness.setPlain (rangeId, rangeValue);
-        harness.setPlain (wheelId, wheelValue);
-        harness.processor.updateAllFromParameters();
-        runBlock();
-    }
-
-    void runBlock() { harness.process (std::vector<float> (ProcessorHarness::blockSize, 0.0f)); }
-
-    // A headless mouse press on the slider, right of its centre.
-    void press (ModifierKeys mods)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::Point<float> at{250.0f, 165.0f};
-        const auto now = juce::Time::getCurrentTime();
-        slider.mouseDown ({source, at, mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider, &slider, now, at, now, 1, false});
-    }
-
-    // Opens the entry with a right-click and types into it as a user would
-    // (through the entry's input filter), then presses Return.
-    void typeAndReturn (const juce::String& text)
-    {
-        press (ModifierKeys (ModifierKeys::rightButtonModifier));
-        ASSERT_NE (slider.valueEntry, nullptr);
-        slider.valueEntry->selectAll();
-        slider.valueEntry->insertTextAtCaret (text);
-        slider.textEditorReturnKeyPressed (*slider.valueEntry);
-    }
-
-    ProcessorHarness harness{48000.0};
-    MainRotaryDraw look;
-    juce::SnapSlider slider{&harness.processor};
-};
 
 // Holds a modifier state for the whole process (snapValue reads the global
 // one) and puts the old one back.
@@ -149,7 +95,7 @@ TEST (SnapSlider, RightClickOpensEntryWithTheWheelsShift)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shown);
-        Wheel330 wheel;
+        WheelHarness wheel;
         wheel.set (ParameterIds::mainRange, c.rangeIndex, ParameterIds::mainWheelPar, c.wheelValue);
         wheel.press (ModifierKeys (ModifierKeys::rightButtonModifier));
 
@@ -181,7 +127,7 @@ TEST (SnapSlider, RightClickOpensEntryWithTheWheelsShift)
 
 TEST (SnapSlider, EntryTakesOnlyArithmeticUpToTwentyCharacters)
 {
-    Wheel330 wheel;
+    WheelHarness wheel;
     wheel.press (ModifierKeys (ModifierKeys::rightButtonModifier));
     auto& entry = *wheel.slider.valueEntry;
 
@@ -201,7 +147,7 @@ TEST (SnapSlider, NoEntryOnOtherSliders)
         for (const int flags : {(int) ModifierKeys::rightButtonModifier, ModifierKeys::ctrlModifier | ModifierKeys::leftButtonModifier})
         {
             SCOPED_TRACE (juce::String (name) + " flags " + juce::String (flags));
-            Wheel330 slider (name);
+            WheelHarness slider (name);
             slider.press (ModifierKeys (flags));
             EXPECT_EQ (slider.slider.valueEntry, nullptr);
             EXPECT_EQ (slider.slider.entryLabel, nullptr);
@@ -256,7 +202,7 @@ TEST (SnapSlider, TypedValuesJumpTheWheel)
         const bool pitch = juce::String (c.wheel) == ParameterIds::mainWheelPar;
         const char* rangeId = pitch ? ParameterIds::mainRange : ParameterIds::timbRange;
 
-        Wheel330 wheel (c.wheel);
+        WheelHarness wheel (c.wheel);
         if (!pitch)
             wheel.harness.setPlain (ParameterIds::toggleSize, 1.0f);
         wheel.set (rangeId, c.startRange, c.wheel, 0.5f);
@@ -310,7 +256,7 @@ TEST (SnapSlider, TypedValueSurvivesOddRangeValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rawRange);
-        Wheel330 wheel;
+        WheelHarness wheel;
         wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.5f);
 
         // Only a broken host or state gets such a value past the parameter.
@@ -326,7 +272,7 @@ TEST (SnapSlider, TypedValueSurvivesOddRangeValues)
 
 TEST (SnapSlider, TypedValueOnNoWheelChangesNothing)
 {
-    Wheel330 wheel;
+    WheelHarness wheel;
     wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.5f);
     for (const int index : {-1, 2, 99})
         wheel.slider.applyTypedValue (index, 1.0f);
@@ -345,7 +291,7 @@ TEST (SnapSlider, EscapeAndFocusLossCloseWithoutChange)
     for (const bool escape : {true, false})
     {
         SCOPED_TRACE (escape ? "Escape" : "focus lost");
-        Wheel330 wheel;
+        WheelHarness wheel;
         wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.25f);
         auto& slider = wheel.slider;
 
@@ -383,7 +329,7 @@ TEST (SnapSlider, EscapeAndFocusLossCloseWithoutChange)
 // The label really goes by itself, a second after the entry closed.
 TEST (SnapSlider, LabelGoesOneSecondAfterClosing)
 {
-    Wheel330 wheel;
+    WheelHarness wheel;
     wheel.press (ModifierKeys (ModifierKeys::rightButtonModifier));
     wheel.slider.textEditorEscapeKeyPressed (*wheel.slider.valueEntry);
 
