@@ -3,6 +3,7 @@
 // a user's clicks and typing arrive. The test command runs these under its own
 // X server.
 
+#include "support/XServerSetup.h"
 #include "tests/editor/WheelHarness.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ class SnapSliderWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "these tests open real windows: run them through scripts/test.sh, which starts an X server";
+        ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
 
         window.setSize (560, 400);
         wheel.slider.setTopLeftPosition (10, 10);
@@ -99,9 +99,8 @@ protected:
 
     void type (const juce::String& text)
     {
-        auto* entry = wheel.slider.valueEntry.get();
-        ASSERT_NE (entry, nullptr);
-        for (int i = entry->getTotalNumChars(); --i >= 0;)
+        ASSERT_NE (wheel.slider.valueEntry, nullptr);
+        for (int i = wheel.slider.valueEntry->getTotalNumChars(); --i >= 0;)
             key (juce::KeyPress (juce::KeyPress::backspaceKey));
         for (auto c : text)
             key (juce::KeyPress ((int) c, {}, c));
@@ -124,13 +123,14 @@ protected:
 TEST_F (SnapSliderWindow, RightClickOpensEntryAndReturnApplies)
 {
     click (onWheel, rightButton);
-    auto* entry = wheel.slider.valueEntry.get();
+    auto& entry = wheel.slider.valueEntry;
     ASSERT_NE (entry, nullptr);
     EXPECT_TRUE (entry->hasKeyboardFocus (false));
     EXPECT_EQ (entry->getText(), "0.00");
     EXPECT_DOUBLE_EQ (wheel.slider.getValue(), 0.5); // a right-click moves nothing
 
     type ("7");
+    ASSERT_NE (entry, nullptr);
     EXPECT_EQ (entry->getText(), "7");
     key (juce::KeyPress (juce::KeyPress::returnKey));
 
