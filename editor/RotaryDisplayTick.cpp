@@ -34,11 +34,6 @@ constexpr float plusShift = 0.01f;
 // Above this range every other number is left out, or they would touch.
 constexpr float thinningAbove = 24.0f;
 
-void fillAt (juce::Graphics& g, const juce::Path& shape, float angle, float cx, float cy)
-{
-    g.fillPath (shape, juce::AffineTransform::rotation (angle).translated (cx, cy));
-}
-
 // Shortest form of a whole number as a float prints it, with "+" on positives.
 juce::String numberText (float v)
 {
@@ -84,22 +79,27 @@ void RotaryDisplayTick::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float last = rotaryEndAngle + endTolerance;
 
     // The angle is accumulated step by step; a step too small to move it in
-    // float ends the ring rather than looping on one angle.
+    // float ends the ring rather than looping on one angle. All ticks go into
+    // one path, filled once: they never overlap, and one fill of the ring
+    // costs far less than one per tick.
+    juce::Path ticks;
     int shortTicksToCome = 0;
     for (float a = rotaryStartAngle; a <= last && a + step > a; a += step)
     {
-        g.setColour (findColour (juce::Slider::thumbColourId));
+        const auto place = juce::AffineTransform::rotation (a).translated (cx, cy);
         if (shortTicksToCome == 0)
         {
-            fillAt (g, longTick, a, cx, cy);
+            ticks.addPath (longTick, place);
             shortTicksToCome = ticksPerSemitone - 1;
         }
         else
         {
-            fillAt (g, shortTick, a, cx, cy);
+            ticks.addPath (shortTick, place);
             --shortTicksToCome;
         }
     }
+    g.setColour (findColour (juce::Slider::thumbColourId));
+    g.fillPath (ticks);
 
     // Numbers go over the ticks, one per long tick, from -range/2 up.
     g.setFont (numberHeight * side);
