@@ -1,5 +1,6 @@
 #include "editor/FloaterFeel.h"
 #include "Ink.h"
+#include "RealWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -128,15 +129,18 @@ TEST (FloaterFeel, LineLimitCountsTwentyFourPixelLines)
 
 // While the label is being edited its own text is not drawn: the ground and the
 // outline only, the outline at full strength even though nothing else is drawn.
+// (Its text editor takes the keyboard, so the label needs a real window.)
 TEST (FloaterFeel, EditedLabelDrawsOnlyGroundAndOutline)
 {
+    if (! RealWindow::haveDisplay())
+        GTEST_SKIP() << "needs an X display (the test command starts one)";
     FloaterFeel floaterLook;
     juce::Label label;
-    label.setSize (60, 30);
     label.setText ("0.50", juce::dontSendNotification);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::black);
     label.setColour (juce::Label::outlineColourId, juce::Colours::red);
     label.setEditable (true);
+    RealWindow::ControlWindow window (label, { 10, 10, 60, 30 });
     label.showEditor();
     ASSERT_TRUE (label.isBeingEdited());
 

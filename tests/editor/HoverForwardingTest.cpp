@@ -4,7 +4,7 @@
 
 #include "editor/MouseEventListener.h"
 #include "editor/MyComboBox.h"
-#include "support/RealInput.h"
+#include "RealWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +93,6 @@ struct HoverWindow
     juce::TextButton snapButton;
     MouseEventListener boxForwarder, buttonForwarder;
 };
-
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 } // namespace
 
 // The box's text label fills the box and takes the mouse; the box hears the
@@ -105,7 +100,7 @@ bool haveDisplay()
 // leaving alike to the panel's one handler.
 TEST (HoverForwarding, RangeBoxReportsEnterAndExitToItsOwner)
 {
-    if (! haveDisplay())
+    if (! RealWindow::haveDisplay())
         GTEST_SKIP() << "needs an X display (the test command starts one)";
     HoverWindow window;
     auto* label = window.rangeBox.getChildComponent (0);
@@ -120,7 +115,7 @@ TEST (HoverForwarding, RangeBoxReportsEnterAndExitToItsOwner)
 // leaving on as they are.
 TEST (HoverForwarding, SnapButtonListenerForwardsEnterAndExit)
 {
-    if (! haveDisplay())
+    if (! RealWindow::haveDisplay())
         GTEST_SKIP() << "needs an X display (the test command starts one)";
     HoverWindow window;
     auto* button = &window.snapButton;
@@ -135,7 +130,7 @@ TEST (HoverForwarding, SnapButtonListenerForwardsEnterAndExit)
 // is heard twice; leaving as an enter (the override) and then an exit.
 TEST (HoverForwarding, BothForwardersActInOrderOnTheBoxItself)
 {
-    if (! haveDisplay())
+    if (! RealWindow::haveDisplay())
         GTEST_SKIP() << "needs an X display (the test command starts one)";
     HoverWindow window;
     auto* box = &window.rangeBox;

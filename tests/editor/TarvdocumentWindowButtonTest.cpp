@@ -136,3 +136,24 @@ TEST (TarvdocumentWindowButton, ToggleStatePicksTheShape)
         EXPECT_NEAR (ink.getCentreX(), toggled ? 26 : 14, 2) << ink.toString();
     }
 }
+
+// The close button belongs to the window and is made anew whenever the window's
+// look changes: once the help window lets go of its look (as it does before
+// deleting it), nothing made by that look is left in the window, and the window
+// still draws after the look is gone.
+TEST (TarvdocumentWindowButton, WindowLetsGoOfItsLookBeforeTheLookGoes)
+{
+    auto look = std::make_unique<TarvendaleLookAndFeel>();
+    juce::DocumentWindow window ("Help", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    window.setSize (300, 200);
+    window.setLookAndFeel (look.get());
+    ASSERT_NE (dynamic_cast<TarvdocumentWindowButton*> (window.getCloseButton()), nullptr);
+
+    window.setLookAndFeel (nullptr);
+    ASSERT_NE (window.getCloseButton(), nullptr);
+    EXPECT_EQ (dynamic_cast<TarvdocumentWindowButton*> (window.getCloseButton()), nullptr);
+    look.reset();
+
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    EXPECT_GT (Ink::countInk (image, { 0, 0, 300, 20 }, juce::Colour (0x00000000)), 0);
+}

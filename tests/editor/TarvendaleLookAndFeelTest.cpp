@@ -2,7 +2,7 @@
 #include "editor/MyComboBox.h"
 #include "editor/TarvendaleLookAndFeel.h"
 #include "Ink.h"
-#include "support/RealInput.h"
+#include "RealWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -472,28 +472,8 @@ TEST (TarvendaleLookAndFeel, TitleBarColourFallbackAndEmptyBar)
 // Under a real X server: the look's parts in a window of their own.
 namespace
 {
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-// A desktop window holding one control.
-struct ControlWindow
-{
-    explicit ControlWindow (juce::Component& control, juce::Rectangle<int> controlBounds)
-    {
-        panel.addAndMakeVisible (control);
-        control.setBounds (controlBounds);
-        panel.setBounds (200, 200, 300, 200);
-        panel.addToDesktop (0);
-        panel.setVisible (true);
-        RealInput::settle (300);
-    }
-
-    ~ControlWindow() { panel.removeFromDesktop(); }
-
-    juce::Component panel;
-};
+using RealWindow::ControlWindow;
+using RealWindow::haveDisplay;
 
 // The window on the desktop that wears a given look, other than `except`.
 juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component* except)
