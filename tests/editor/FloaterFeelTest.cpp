@@ -132,8 +132,7 @@ TEST (FloaterFeel, LineLimitCountsTwentyFourPixelLines)
 // (Its text editor takes the keyboard, so the label needs a real window.)
 TEST (FloaterFeel, EditedLabelDrawsOnlyGroundAndOutline)
 {
-    if (! RealWindow::haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     FloaterFeel floaterLook;
     juce::Label label;
     label.setText ("0.50", juce::dontSendNotification);

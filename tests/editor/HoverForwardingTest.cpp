@@ -100,8 +100,7 @@ struct HoverWindow
 // leaving alike to the panel's one handler.
 TEST (HoverForwarding, RangeBoxReportsEnterAndExitToItsOwner)
 {
-    if (! RealWindow::haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     HoverWindow window;
     auto* label = window.rangeBox.getChildComponent (0);
     ASSERT_NE (label, nullptr);
@@ -115,8 +114,7 @@ TEST (HoverForwarding, RangeBoxReportsEnterAndExitToItsOwner)
 // leaving on as they are.
 TEST (HoverForwarding, SnapButtonListenerForwardsEnterAndExit)
 {
-    if (! RealWindow::haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     HoverWindow window;
     auto* button = &window.snapButton;
 
@@ -130,8 +128,7 @@ TEST (HoverForwarding, SnapButtonListenerForwardsEnterAndExit)
 // is heard twice; leaving as an enter (the override) and then an exit.
 TEST (HoverForwarding, BothForwardersActInOrderOnTheBoxItself)
 {
-    if (! RealWindow::haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     HoverWindow window;
     auto* box = &window.rangeBox;
     box->getChildComponent (0)->setInterceptsMouseClicks (false, false);

@@ -2,19 +2,16 @@
 
 // Real desktop windows for the look-and-feel tests that need one (focus, an
 // item list that opens, a text editor that takes the keyboard). The test command
-// runs every test under a private X server; without one these tests skip.
+// runs every test under a private X server; these tests first assert that there
+// is one (XServerSetup::hasDisplay).
 
 #include "support/RealInput.h"
+#include "support/XServerSetup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace RealWindow
 {
-inline bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 // A desktop window holding one control at the given bounds.
 struct ControlWindow
 {

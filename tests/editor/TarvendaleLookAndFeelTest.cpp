@@ -473,7 +473,6 @@ TEST (TarvendaleLookAndFeel, TitleBarColourFallbackAndEmptyBar)
 namespace
 {
 using RealWindow::ControlWindow;
-using RealWindow::haveDisplay;
 
 // The window on the desktop that wears a given look, other than `except`.
 juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component* except)
@@ -491,8 +490,7 @@ juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component*
 // pixels each side and 1 above and below.
 TEST (TarvendaleLookAndFeel, RangeListOpensInThePanelLook)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     TarvendaleLookAndFeel panelLook;
     setUpAsPanel (panelLook);
     const auto highlight = panelLook.findColour (juce::PopupMenu::highlightedBackgroundColourId);
@@ -537,8 +535,7 @@ TEST (TarvendaleLookAndFeel, RangeListOpensInThePanelLook)
 // without (x 0.9).
 TEST (TarvendaleLookAndFeel, FocusedButtonBodyIsMoreSaturated)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (the test command starts one)";
+    ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     MidiOptionsLookAndFeel midiLook;
     const juce::Colour blue (0xff3060c0);
 
