@@ -3,6 +3,11 @@
 include (GoogleTest OPTIONAL)
 find_package (GTest QUIET)
 
+# Every CTest case gets a time limit, so a test that loops or waits forever
+# fails instead of hanging the run. The slowest cases take a few seconds
+# (host cases ten or so under the sanitizers); the limit leaves a wide margin.
+set (TARVENDALE_TEST_TIMEOUT 120 CACHE STRING "Seconds each CTest case may run")
+
 #   tarvendale_add_test (NAME <exe> SOURCES <files...> [OWN <project libs...>]
 #                        [LIBS <other libs...>] [LABELS <labels...>])
 # An executable run through CTest, one CTest case per GoogleTest case. OWN names
@@ -16,7 +21,7 @@ function (tarvendale_add_test)
     tarvendale_warnings (TARGET ${ARG_NAME} SOURCES ${ARG_SOURCES})
     gtest_discover_tests (${ARG_NAME}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}")
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT})
 endfunction()
 
 #   tarvendale_add_bench (NAME <exe> SOURCES <files...> [OWN <libs...>] [LIBS <libs...>])

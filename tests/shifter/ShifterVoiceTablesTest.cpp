@@ -17,15 +17,20 @@ namespace
     bool aligned16 (const void* p) { return reinterpret_cast<std::uintptr_t> (p) % 16 == 0; }
 
     // Steps the voice at `ratio` until its geometry has taken the ratio (the
-    // update happens at the end of a synthesis frame), feeding `signal` from `at`.
-    void stepUntilGeometryTakes (ShifterVoice& v, float ratio, const std::vector<float>& signal, size_t& at)
+    // update happens at the end of a synthesis frame, at most one hop of N/8
+    // frames away), feeding `signal` from `at`. False if it has not after N
+    // frames, so a fault fails the test instead of hanging it.
+    bool stepUntilGeometryTakes (ShifterVoice& v, float ratio, const std::vector<float>& signal, size_t& at)
     {
-        while (v.currentRatio != ratio)
+        for (int frame = 0; frame < v.frameSize; ++frame)
         {
+            if (v.currentRatio == ratio)
+                return true;
             float out = 0.0f;
             v.setRatios (ratio, 1.0f);
             v.processFrame (&signal[at++ % signal.size()], &out, 1);
         }
+        return v.currentRatio == ratio;
     }
 }
 
@@ -195,14 +200,14 @@ TEST (ShifterVoice, GeometryFollowsTheRatioAtTheNextSynthesis)
         SCOPED_TRACE (c.ratio);
         ShifterVoice v (2048, 48000.0f);
         size_t at = 0;
-        stepUntilGeometryTakes (v, 1.0f, noise, at);
+        ASSERT_TRUE (stepUntilGeometryTakes (v, 1.0f, noise, at));
         for (int i = 0; i < 3000; ++i)
         {
             float out;
             v.processFrame (&noise[at++], &out, 1);
         }
 
-        stepUntilGeometryTakes (v, c.ratio, noise, at);
+        ASSERT_TRUE (stepUntilGeometryTakes (v, c.ratio, noise, at));
         EXPECT_EQ (v.analysisHop, c.analysisHop);
         EXPECT_EQ (v.synthesisLength, c.synthesisLength);
         EXPECT_EQ (v.synthesisHop, c.synthesisHop);
