@@ -7,10 +7,6 @@
 
 namespace
 {
-    // Time given to the message loop after a preparation: the VST3 host hears of
-    // a new latency through a restart request that the plug-in posts.
-    constexpr int settleMilliseconds = 50;
-
     // Sample rate and block size handed to the plug-in when it is created;
     // every test prepares it again with its own.
     constexpr double creationSampleRate = 44100.0;
@@ -105,8 +101,14 @@ bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels)
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
-    runMessageLoop (settleMilliseconds);
     return true;
+}
+
+bool HostedPlugin::waitForLatency (int samples)
+{
+    // The VST3 host takes a new latency from the restart request the plug-in
+    // posts when it is prepared; the VST2 host has it at once.
+    return runMessageLoopUntil ([this, samples] { return instance->getLatencySamples() == samples; });
 }
 
 juce::AudioProcessorParameter& HostedPlugin::parameter (const char* parameterId)
@@ -178,4 +180,16 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::pluginState()
 void HostedPlugin::runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool HostedPlugin::runMessageLoopUntil (const std::function<bool()>& condition, int timeLimitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runMessageLoop (1);
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,14 @@ public:
     juce::AudioPluginInstance& plugin() { return *instance; }
 
     //==============================================================================
-    // Sets mono or stereo in and out, prepares, and runs the message loop so that
-    // a latency the plug-in announces asynchronously has arrived. False if the
-    // plug-in refuses the layout.
+    // Sets mono or stereo in and out and prepares. False if the plug-in refuses
+    // the layout. A VST3 host hears of the new latency later, through the
+    // message loop: see waitForLatency.
     bool prepare (double sampleRate, int blockSize, int numChannels = 2);
+
+    // Runs the message loop until the host reports this latency, at most
+    // messageTimeLimitMs; true if it does.
+    bool waitForLatency (int samples);
 
     // The parameter with this ID, found by its index in the plug-in's creation
     // order (host-side parameter IDs are format specific).
@@ -65,6 +70,12 @@ public:
 
     // Lets JUCE's message loop run, so messages the plug-in posted are handled.
     static void runMessageLoop (int milliseconds);
+
+    // Runs the message loop until `condition` holds, at most timeLimitMs;
+    // returns whether it holds. What a plug-in posts usually arrives within a
+    // few milliseconds; the limit only bounds a fault.
+    static constexpr int messageTimeLimitMs = 5000;
+    static bool runMessageLoopUntil (const std::function<bool()>& condition, int timeLimitMs = messageTimeLimitMs);
 
 private:
     PluginFormatKind kind;

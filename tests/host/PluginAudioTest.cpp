@@ -79,7 +79,7 @@ TEST_P (HostedPluginTest, DryPathsGiveTheInputDelayedByTheLatencyBitForBit)
         if (! c.bypassed)
             fresh.setParameter (ParameterIds::mixerPar, 0.0f);
         ASSERT_TRUE (fresh.prepare (sampleRate, blockSize, c.numChannels));
-        ASSERT_EQ (fresh.plugin().getLatencySamples(), latency);
+        ASSERT_TRUE (fresh.waitForLatency (latency)) << "reported " << fresh.plugin().getLatencySamples();
 
         HostedPlugin::Channels input;
         for (int ch = 0; ch < c.numChannels; ++ch)
@@ -176,14 +176,21 @@ TEST_P (HostedPluginTest, PitchBendSetsThePitchWheelParameter)
     {
         SCOPED_TRACE (c.value);
         host->render (sineInput (2, blockSize), { { 0, juce::MidiMessage::pitchWheel (1, c.value) } });
-        HostedPlugin::runMessageLoop (50);
 
         // The plug-in's own value, from its saved state. JUCE's VST3 host passes
         // a plug-in's output parameter changes back to the plug-in's controller
         // but does not update its own parameter objects; its VST2 host does.
-        const auto state = host->pluginState();
-        ASSERT_NE (state, nullptr);
-        EXPECT_NEAR (state->getDoubleAttribute (ParameterIds::mainWheelPar, -1.0), c.expectedParameter, bendTolerance);
+        const auto savedValue = [this]
+        {
+            const auto state = host->pluginState();
+            return state != nullptr ? state->getDoubleAttribute (ParameterIds::mainWheelPar, -1.0) : -1.0;
+        };
+        HostedPlugin::runMessageLoopUntil ([&]
+        {
+            return std::abs (savedValue() - c.expectedParameter) <= bendTolerance
+                && (isVst3() || std::abs (host->parameter (ParameterIds::mainWheelPar).getValue() - c.expectedParameter) <= bendTolerance);
+        });
+        EXPECT_NEAR (savedValue(), c.expectedParameter, bendTolerance);
         if (! isVst3())
         {
             EXPECT_NEAR (host->parameter (ParameterIds::mainWheelPar).getValue(), c.expectedParameter, bendTolerance);

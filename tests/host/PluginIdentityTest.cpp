@@ -196,6 +196,7 @@ TEST_P (HostedPluginTest, ReportsLatencyBySampleRateAndFollowsNewPreparation)
     {
         SCOPED_TRACE (c.sampleRate);
         ASSERT_TRUE (host->prepare (c.sampleRate, blockSize));
+        EXPECT_TRUE (host->waitForLatency (c.latency));
         EXPECT_EQ (host->plugin().getLatencySamples(), c.latency);
     }
 }

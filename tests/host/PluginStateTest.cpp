@@ -6,6 +6,10 @@
 #include "processor/ParameterIds.h"
 #include "support/Signals.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -44,7 +48,15 @@ TEST_P (HostedPluginTest, StateRestoresInAFreshInstanceWithIdenticalAudio)
     const auto input = HostedPlugin::Channels { signals::chirp (24000, 100.0, 4000.0, sampleRate),
                                                 signals::noise (24000, 5u, 0.3f) };
     host->render (input);
-    HostedPlugin::runMessageLoop (50);
+    const auto pluginHoldsSettings = [&]
+    {
+        const auto state = host->pluginState();
+        return state != nullptr && std::all_of (std::begin (settings), std::end (settings), [&] (const Setting& s)
+        {
+            return std::abs (state->getDoubleAttribute (s.id, -1.0) - s.value) <= restoreTolerance;
+        });
+    };
+    ASSERT_TRUE (HostedPlugin::runMessageLoopUntil (pluginHoldsSettings)) << "the plug-in never took the settings";
 
     juce::MemoryBlock state;
     host->plugin().getStateInformation (state);
@@ -53,7 +65,13 @@ TEST_P (HostedPluginTest, StateRestoresInAFreshInstanceWithIdenticalAudio)
     HostedPlugin restored (GetParam());
     ASSERT_TRUE (restored.isLoaded()) << restored.error();
     restored.plugin().setStateInformation (state.getData(), (int) state.getSize());
-    HostedPlugin::runMessageLoop (50);
+    HostedPlugin::runMessageLoopUntil ([&]
+    {
+        return std::all_of (std::begin (settings), std::end (settings), [&] (const Setting& s)
+        {
+            return std::abs (restored.parameter (s.id).getValue() - s.value) <= restoreTolerance;
+        });
+    });
 
     for (auto* id : ParameterIds::all)
     {
