@@ -17,9 +17,8 @@ namespace
     constexpr double inputHz = 440.0;
     constexpr float inputAmplitude = 0.5f;
 
-    // A semitone shift as the plug-in turns it into a ratio (single precision).
-    constexpr float semitoneConstant = 0.05776231f;
-    double shiftedHz (int semitones) { return inputHz * std::exp ((float) semitones * semitoneConstant); }
+    // The pitch a shift of whole semitones must reach, in equal temperament.
+    double shiftedHz (int semitones) { return inputHz * std::pow (2.0, semitones / 12.0); }
 
     // Pitch accuracy asked of a settled note.
     constexpr double pitchToleranceCents = 1.0;
@@ -201,19 +200,22 @@ TEST_P (HostedPluginTest, PitchBendSetsThePitchWheelParameter)
 TEST_P (HostedPluginTest, NoteReleasedDuringBypassFallsSilent)
 {
     // A Multi-mode voice is held, the host bypasses the plug-in, the key is
-    // released while bypassed, processing resumes: the release must not be lost.
+    // released while bypassed, processing resumes: the release must not be lost,
+    // whether it comes as a note-off or as a note-on of velocity 0 (which JUCE's
+    // VST3 host turns into a note-off, and a VST2 host passes on as it is).
+    constexpr int note = 72;
     struct BypassCase
     {
         const char* label;
-        bool releaseWhileBypassed;
+        std::vector<HostedPlugin::MidiEvent> whileBypassed;
         bool soundsAfterwards;
     };
     const BypassCase cases[] {
-        { "released while bypassed", true, false },
-        { "still held", false, true },
+        { "released while bypassed", { noteOff (note) }, false },
+        { "released by a velocity-0 note-on", { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 0) } }, false },
+        { "still held", {}, true },
     };
 
-    constexpr int note = 72;
     const auto expectedHz = shiftedHz (note - 60);
     for (const auto& c : cases)
     {
@@ -224,10 +226,7 @@ TEST_P (HostedPluginTest, NoteReleasedDuringBypassFallsSilent)
         ASSERT_TRUE (fresh.prepare (sampleRate, blockSize));
 
         fresh.render (sineInput (2, seconds (0.5)), { noteOn (note) });
-        std::vector<HostedPlugin::MidiEvent> bypassMidi;
-        if (c.releaseWhileBypassed)
-            bypassMidi.push_back (noteOff (note));
-        fresh.render (sineInput (2, seconds (0.2)), bypassMidi, true);
+        fresh.render (sineInput (2, seconds (0.2)), c.whileBypassed, true);
 
         // the release ramp (1/15 s) is long over after 0.2 s
         const auto numSamples = seconds (0.5);
