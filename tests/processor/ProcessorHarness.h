@@ -55,20 +55,26 @@ struct ProcessorHarness
         processor.processBlock (buffer, midi);
     }
 
-    // Runs `input` through the processor on every channel in blocks of
-    // `samplesPerBlock`; returns channel 0 of the output.
-    std::vector<float> process (const std::vector<float>& input, int samplesPerBlock = blockSize, bool bypassed = false)
-    {
-        std::vector<float> output;
-        output.reserve (input.size());
-        const int numChannels = processor.getTotalNumOutputChannels();
+    using Channels = std::vector<std::vector<float>>;
 
-        for (size_t start = 0; start < input.size(); start += (size_t) samplesPerBlock)
+    // Runs one signal per channel through the processor in blocks of
+    // `samplesPerBlock`; returns every output channel. Inputs must have equal
+    // lengths, one per processor channel.
+    Channels processChannels (const Channels& input, int samplesPerBlock = blockSize, bool bypassed = false)
+    {
+        const int numChannels = processor.getTotalNumOutputChannels();
+        jassert ((int) input.size() == numChannels);
+        const size_t numSamples = input.empty() ? 0 : input[0].size();
+        Channels output ((size_t) numChannels);
+        for (auto& channel : output)
+            channel.reserve (numSamples);
+
+        for (size_t start = 0; start < numSamples; start += (size_t) samplesPerBlock)
         {
-            const int n = (int) std::min ((size_t) samplesPerBlock, input.size() - start);
+            const int n = (int) std::min ((size_t) samplesPerBlock, numSamples - start);
             juce::AudioBuffer<float> buffer (numChannels, n);
             for (int ch = 0; ch < numChannels; ++ch)
-                buffer.copyFrom (ch, 0, input.data() + start, n);
+                buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
 
             juce::MidiBuffer midi;
             if (bypassed)
@@ -76,9 +82,18 @@ struct ProcessorHarness
             else
                 processor.processBlock (buffer, midi);
 
-            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            for (int ch = 0; ch < numChannels; ++ch)
+                output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
         }
         return output;
+    }
+
+    // Runs `input` through the processor on every channel in blocks of
+    // `samplesPerBlock`; returns channel 0 of the output.
+    std::vector<float> process (const std::vector<float>& input, int samplesPerBlock = blockSize, bool bypassed = false)
+    {
+        const Channels copies ((size_t) processor.getTotalNumOutputChannels(), input);
+        return processChannels (copies, samplesPerBlock, bypassed)[0];
     }
 
     // Silence through the processor, e.g. to let wheels and ramps move.
