@@ -8,8 +8,16 @@
 
 namespace
 {
-    // exp in float: a couple of ulps.
-    constexpr float ratioTolerance = 1e-6f;
+    // Ratios are expected in equal temperament, 2^(s/12). The bank's constant
+    // sits 4.5e-8 above ln 2 / 12, so at up to 36 semitones the two differ by
+    // 1.6e-6 of the ratio; float exp adds an ulp or two.
+    constexpr float equalTemperamentTolerance = 2.5e-6f;
+
+    // One float ulp at 2, twice: far below the 1.1e-6 by which the bank's own
+    // constant puts twelve semitones above 2.
+    constexpr float ulpsAtTwo = 2.5e-7f;
+
+    float equalTempered (float semitones) { return (float) std::pow (2.0, semitones / 12.0); }
 
     // A bank prepared at 44.1 kHz inside a processor whose mode and slots the
     // test sets directly.
@@ -35,14 +43,21 @@ namespace
 
 TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
 {
-    struct Case { const char* what; bool single; bool timbre; float a, b, slotSemitones; float ratio, formant; };
+    // Pitch ratio 2^((A + s)/12) with s the note's transposition (0 in Single
+    // mode); formant factor 2^((A - B)/12), the note cancelling out, or exactly
+    // 1 with the timbre side closed.
+    struct Case { const char* what; bool single; bool timbre; float a, b, slotSemitones; };
     const Case cases[] = {
-        { "single, +12, timbre on", true, true, 12.0f, 0.0f, 0.0f, 2.0000011f, 2.0000011f },
-        { "single, +12, timbre +12", true, true, 12.0f, 12.0f, 0.0f, 2.0000011f, 1.0f },
-        { "single, timbre off", true, false, 7.0f, -5.0f, 0.0f, std::exp (7.0f * 0.05776231f), 1.0f },
-        { "multi, note +12", false, true, 0.0f, 0.0f, 12.0f, 2.0000011f, 1.0f },
-        { "multi, note -12, wheel +5, timbre +5", false, true, 5.0f, 5.0f, -12.0f, std::exp (-7.0f * 0.05776231f), 1.0f },
-        { "multi, note +7, timbre off", false, false, 2.0f, 3.0f, 7.0f, std::exp (9.0f * 0.05776231f), 1.0f },
+        { "single, +12, timbre on", true, true, 12.0f, 0.0f, 0.0f },
+        { "single, +12, timbre +12", true, true, 12.0f, 12.0f, 0.0f },
+        { "single, -7, timbre +5", true, true, -7.0f, 5.0f, 0.0f },
+        { "single, timbre off", true, false, 7.0f, -5.0f, 0.0f },
+        { "multi, note +12", false, true, 0.0f, 0.0f, 12.0f },
+        { "multi, note -12, wheel +5, timbre +5", false, true, 5.0f, 5.0f, -12.0f },
+        { "multi, note +7, wheel 0, timbre +4", false, true, 0.0f, 4.0f, 7.0f },
+        { "multi, note -5, wheel +3, timbre -6", false, true, 3.0f, -6.0f, -5.0f },
+        { "multi, note +24, wheel -2.5, timbre +9.5", false, true, -2.5f, 9.5f, 24.0f },
+        { "multi, note +7, timbre off", false, false, 2.0f, 3.0f, 7.0f },
     };
 
     for (const auto& c : cases)
@@ -59,12 +74,31 @@ TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
 
         h.frame (c.a, c.b);
         const auto& voice = *h.bank.voices[0];
-        EXPECT_NEAR (voice.targetRatio, c.ratio, c.ratio * ratioTolerance);
+        const float ratio = equalTempered (c.a + (c.single ? 0.0f : c.slotSemitones));
+        EXPECT_NEAR (voice.targetRatio, ratio, ratio * equalTemperamentTolerance);
         if (! c.timbre)
+        {
             EXPECT_EQ (voice.formantFactor, 1.0f) << "exactly 1 with the timbre side closed";
+        }
         else
-            EXPECT_NEAR (voice.formantFactor, c.formant, ratioTolerance);
+        {
+            const float formant = equalTempered (c.a - c.b);
+            EXPECT_NEAR (voice.formantFactor, formant, formant * equalTemperamentTolerance);
+        }
     }
+}
+
+TEST (ShifterBank, TwelveSemitonesUseThePlugInsOwnConstant)
+{
+    // exp (12 x 0.05776231) = 2.0000011 rather than 2: the plug-in's literal,
+    // not ln 2 / 12, in the pitch ratio and the formant factor alike.
+    constexpr float twelveSemitones = 2.0000011f;
+    BankHarness h;
+    h.processor.midiSingle = true;
+    h.processor.timbreActive = true;
+    h.frame (12.0f, 0.0f);
+    EXPECT_NEAR (h.bank.voices[0]->targetRatio, twelveSemitones, ulpsAtTwo);
+    EXPECT_NEAR (h.bank.voices[0]->formantFactor, twelveSemitones, ulpsAtTwo);
 }
 
 TEST (ShifterBank, WeighsEachMultiModeVoiceByItsLevel)

@@ -1,5 +1,4 @@
 #include "processor/ProcessorHarness.h"
-#include "shifter/ShiftUnits.h"
 #include "support/AudioCompare.h"
 #include "support/Signals.h"
 
@@ -280,7 +279,7 @@ TEST (TarvendaleAudioProcessorMidi, NotesShiftTheInputByTheirIntervalFromMiddleC
         for (int note : c.notes)
         {
             SCOPED_TRACE (note);
-            const double expectedHz = inputHz * std::exp ((note - 60) * (double) shiftUnits::semitoneFactor);
+            const double expectedHz = inputHz * std::pow (2.0, (note - 60) / 12.0);
             const double measured = audio::dominantFrequency (out, start, window, expectedHz, rate, 50.0);
             EXPECT_NEAR (audio::cents (measured, expectedHz), 0.0, pitchCents);
             if (c.multi)

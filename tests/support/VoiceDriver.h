@@ -3,6 +3,7 @@
 // Runs a ShifterVoice over whole signals, one frame per sample, as the bank does:
 // setRatios, then processFrame.
 
+#include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
 
 #include <cmath>
@@ -52,5 +53,5 @@ namespace voice
     }
 
     // Semitones to a ratio, as the bank converts them.
-    inline float ratioFromSemitones (float semitones) { return std::exp (semitones * 0.05776231f); }
+    inline float ratioFromSemitones (float semitones) { return std::exp (semitones * shiftUnits::semitoneFactor); }
 }
