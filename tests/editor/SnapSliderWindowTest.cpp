@@ -70,10 +70,7 @@ protected:
     void mouse (juce::Point<int> at, ModifierKeys mods)
     {
         ModifierKeys::currentModifiers = mods;
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation,
-                                            juce::Time::currentTimeMillis());
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     void press (juce::Point<int> at, ModifierKeys mods)
@@ -156,6 +153,25 @@ TEST_F (SnapSliderWindow, CtrlClickOpensEntryAndDrags)
     release (onWheel.translated (0, -60));
     settle();
     EXPECT_GT (wheel.slider.getValue(), 0.5) << "the drag went on with the entry open";
+    EXPECT_NE (wheel.slider.valueEntry, nullptr);
+}
+
+// A right-button gesture never moves the wheel, also after an ordinary drag
+// (whose drag state the slider keeps) and when the mouse moves while held.
+TEST_F (SnapSliderWindow, RightDragMovesNothing)
+{
+    const ModifierKeys left{ModifierKeys::leftButtonModifier};
+    press (onWheel, left);
+    mouse (onWheel.translated (0, -40), left);
+    release (onWheel.translated (0, -40));
+    const double afterDrag = wheel.slider.getValue();
+    ASSERT_GT (afterDrag, 0.5);
+
+    press (onWheel.translated (0, 30), rightButton);
+    mouse (onWheel.translated (0, 90), rightButton);
+    release (onWheel.translated (0, 90));
+    settle();
+    EXPECT_DOUBLE_EQ (wheel.slider.getValue(), afterDrag);
     EXPECT_NE (wheel.slider.valueEntry, nullptr);
 }
 
