@@ -1,5 +1,7 @@
 #include "editor/LookDrawing.h"
 
+#include "editor/JuceCompat.h"
+
 namespace LookDrawing
 {
 void drawLabel (juce::Graphics& g, juce::Label& label, const juce::Font& labelFont, float drawHeight, float lineHeight)
@@ -48,5 +50,14 @@ void drawButtonBody (juce::Graphics& g, juce::Button& button, const juce::Colour
 
     g.setColour (colour);
     g.fillRoundedRectangle (button.getLocalBounds().toFloat().reduced (0.5f), cornerSize);
+}
+
+juce::Font textButtonFont (const juce::LookAndFeel& lookAndFeel,
+                           const juce::Typeface::Ptr& typeface,
+                           int buttonHeight,
+                           float fraction)
+{
+    constexpr float minHeight = 4.0f; // keeps the text of tiny buttons readable
+    return JuceCompat::makeFont (lookAndFeel, typeface, juce::jmax (minHeight, (float) buttonHeight * fraction));
 }
 } // namespace LookDrawing

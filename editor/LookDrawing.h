@@ -24,4 +24,11 @@ void drawButtonBody (juce::Graphics& g,
                      juce::Button& button,
                      const juce::Colour& backgroundColour,
                      bool isButtonDown); // [message]
+
+// The font of a text button's text: the embedded face at `fraction` of the
+// button's height, but never below 4 pixels.
+juce::Font textButtonFont (const juce::LookAndFeel& lookAndFeel,
+                           const juce::Typeface::Ptr& typeface,
+                           int buttonHeight,
+                           float fraction); // [message]
 } // namespace LookDrawing

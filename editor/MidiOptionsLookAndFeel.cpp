@@ -1,13 +1,11 @@
 #include "editor/MidiOptionsLookAndFeel.h"
 
-#include "editor/JuceCompat.h"
 #include "editor/LookDrawing.h"
 
 namespace
 {
-// Half the text of the panel's other buttons, with the same floor.
+// Half the text of the panel's other buttons.
 constexpr float buttonTextFraction = 0.4f;
-constexpr float minButtonTextHeight = 4.0f;
 } // namespace
 
 MidiOptionsLookAndFeel::MidiOptionsLookAndFeel()
@@ -26,6 +24,5 @@ void MidiOptionsLookAndFeel::drawButtonBackground (juce::Graphics& g,
 
 juce::Font MidiOptionsLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    const auto height = juce::jmax (minButtonTextHeight, (float) buttonHeight * buttonTextFraction);
-    return JuceCompat::makeFont (*this, typefaces->noto, height);
+    return LookDrawing::textButtonFont (*this, typefaces->noto, buttonHeight, buttonTextFraction);
 }

@@ -6,10 +6,9 @@
 
 namespace
 {
-// Text heights as fractions of the control's height, with floors that keep tiny
-// controls readable.
+// Text heights as fractions of the control's height; the combo boxes' with a
+// floor that keeps tiny boxes readable.
 constexpr float buttonTextFraction = 0.8f;
-constexpr float minButtonTextHeight = 4.0f;
 constexpr float comboTextFraction = 0.8f;
 constexpr float minComboTextHeight = 16.0f;
 
@@ -54,8 +53,7 @@ void TarvendaleLookAndFeel::drawButtonBackground (juce::Graphics& g,
 
 juce::Font TarvendaleLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    const auto height = juce::jmax (minButtonTextHeight, (float) buttonHeight * buttonTextFraction);
-    return JuceCompat::makeFont (*this, typefaces->noto, height);
+    return LookDrawing::textButtonFont (*this, typefaces->noto, buttonHeight, buttonTextFraction);
 }
 
 //==============================================================================
