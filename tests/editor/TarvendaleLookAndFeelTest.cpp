@@ -143,6 +143,36 @@ TEST (TarvendaleLookAndFeel, TextFontsFollowControlHeightAboveAFloor)
     EXPECT_EQ (panelLook.getPopupMenuFont().getTypefacePtr()->getName(), "Noto Sans JP");
 }
 
+// The buttons' texts really draw (a machine without fonts would leave them
+// blank), white in the dark scheme, centred in the button.
+TEST (TarvendaleLookAndFeel, ButtonTextsDraw)
+{
+    TarvendaleLookAndFeel panelLook;
+    setUpAsPanel (panelLook);
+    MidiOptionsLookAndFeel midiLook;
+
+    const struct
+    {
+        juce::LookAndFeel* look;
+        const char* text;
+        int width, height;
+    } cases[] = { { &panelLook, "Off", 74, 42 }, { &panelLook, "On", 56, 28 }, { &midiLook, "Multi", 63, 48 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::TextButton button (c.text);
+        button.setButtonText (c.text);
+        button.setLookAndFeel (c.look);
+        button.setSize (c.width, c.height);
+        const auto image = snapshot (button);
+        const auto ink = Ink::boundsOfInk (image, transparent);
+        EXPECT_GT (Ink::countInk (image, image.getBounds(), transparent), 20);
+        EXPECT_NEAR (ink.getCentreX(), c.width / 2, 3) << ink.toString();
+        button.setLookAndFeel (nullptr);
+    }
+}
+
 //==============================================================================
 namespace
 {
