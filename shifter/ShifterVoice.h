@@ -131,8 +131,8 @@ public:
     // ratioCoverage: positions from the read position on that have theirs.
     float* outputRatio = nullptr;
     int ratioCoverage = 0;
-    // Where the next frame's read starts, in frame samples (0 up to one
-    // ratio); see placeNextFrame.
+    // Where the next frame's read starts, in frame samples: negative while
+    // it runs through its lead-in; see placeNextFrame.
     double framePhase = 0.0;
 
     // Below ratio 1 each analysis frame is read stretched at one ratio, its
@@ -224,6 +224,7 @@ private:
     void addToRings (int at, int i, float t, int wi, bool interpolate); // [audio]
     bool lengthFloored() const; // [audio]
     void placeNextFrame(); // [audio]
+    double steadyLeadIn() const; // [audio]
     void measurePlacedSpan (double readStart); // [audio]
     void applyRatioJump(); // [audio]
     void placeCrossFade(); // [audio]

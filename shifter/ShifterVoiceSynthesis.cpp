@@ -15,6 +15,11 @@ using namespace voiceMath;
 namespace
 {
     constexpr float hopFraction = 0.125f; // every hop is one eighth of its length
+    // The most a frame's lead-in (see placeNextFrame) moves from the last
+    // frame's, in analysis hops: the hop between them stays within 25 % of
+    // its steady length.
+    constexpr double maxLeadInStep = 0.25;
+    constexpr double nearRatioOne = 1.05;
     // Shortest synthesis frame and analysis length; binds for ratios above N/250
     // and below 250/N, where hops and lengths stop following the ratio.
     constexpr int lengthFloor = 250;
@@ -206,7 +211,11 @@ void ShifterVoice::recordOldPhases (int elapsed)
     const double framing = std::min ((double) currentRatio, 1.0);
     const double hop = advanceSpan;
     const double half = (double) halfSize;
-    const double reach = (double) (elapsed + crossFadeCentre()) * (double) currentRatio;
+    // The last frame's read started where the next one's (framePhase) starts
+    // less the read of the hop between them, plus the analysis hop.
+    const bool placed = ! spanPlaced && ! (currentRatio < 1.0f) && ! lengthFloored();
+    const double lastStart = placed ? framePhase + (double) analysisHop - (double) synthesisHop * (double) currentRatio : 0.0;
+    const double reach = lastStart + (double) (elapsed + crossFadeCentre()) * (double) currentRatio;
     const int bins = std::max (activeBins, 0);
     for (int ch = 0; ch < channelCount; ++ch)
     {
@@ -734,10 +743,13 @@ void ShifterVoice::addCompressedFrame (int o)
         if (! (g < (float) n))
             break;
 
+        readPos += (double) outputRatio[at];
+        if (g < 0.0f)
+            continue; // not yet in the frame: see placeNextFrame
+
         const int i = (int) g;
         const int wi = floored ? std::min ((int) w, n - 1) : i;
         addToRings (at, i, g - (float) i, wi, true);
-        readPos += (double) outputRatio[at];
     }
     ratioCoverage = std::max (ratioCoverage, j);
 }
@@ -754,15 +766,24 @@ bool ShifterVoice::lengthFloored() const
 
 void ShifterVoice::placeNextFrame()
 {
-    // The next frame starts where this one's read has moved on by one analysis
-    // hop (the advance its running phases will take), in whole positions; the
-    // fraction left over starts its read, so every position it shares with this
-    // frame reads analysisHop frame samples behind, in phase with it.
+    // The next frame's read, at every position it shares with this frame, is
+    // one analysis hop (the advance its running phases take) behind this
+    // one's, so the two are in phase wherever they overlap, however far apart
+    // they start. Where it starts is chosen for the delay: a frame compressed
+    // into N / r positions, whose analysis is on average (analysisHop -
+    // synthesisHop) / 2 frames old when it is synthesised, comes out N late
+    // when it starts (N - N / r) / 2 less that age after the read position,
+    // that is, when its read starts the frame samples of that many positions
+    // (leadIn) before its first sample. The lead-in moves by at most a
+    // quarter hop per frame, so the hops stay near their steady length; after
+    // a jump (whose first frame starts at once) it waits for the cross-fade.
     const int o = (outputPos - frameSize) & outputMask;
     const double hopEnd = (double) analysisHop;
+    const double target = fadingIn ? -framePhase : steadyLeadIn();
+    const double leadIn = std::clamp (target, -framePhase - hopEnd * maxLeadInStep, -framePhase + hopEnd * maxLeadInStep);
     double advanced = framePhase;
     int hop = 0;
-    while (advanced < hopEnd && hop < frameSize)
+    while (advanced < hopEnd - leadIn && hop < frameSize)
     {
         const int at = (o + hop) & outputMask;
         advanced += (double) (hop < ratioCoverage ? outputRatio[at] : currentRatio);
@@ -771,7 +792,22 @@ void ShifterVoice::placeNextFrame()
     synthesisHop = std::max (hop, 1);
     overlapLength = synthesisLength - synthesisHop;
     hopRemainder = 0.0f;
-    framePhase = std::max (advanced - hopEnd, 0.0);
+    framePhase = advanced - hopEnd;
+}
+
+double ShifterVoice::steadyLeadIn() const
+{
+    // In frame samples, at the geometry's ratio r (1 and above, unfloored):
+    // r ((N - N / r) / 2 - (N / 8 - N / (8 r)) / 2) = (7 / 16) N (r - 1).
+    // Near ratio 1 (where it would be under 2.2 % of N) it is 0, so frames
+    // that glide across ratio 1 meet the frames below it placed as those
+    // expect: with a lead-in left there, one glide (1.1 -> 0.9 over 300 ms,
+    // N = 8192) cancelled briefly.
+    const double r = (double) currentRatio;
+    const double n = (double) frameSize;
+    if (r < nearRatioOne)
+        return 0.0;
+    return r * (0.5 * (n - n / r) - 0.5 * (double) hopFraction * (n - n / r));
 }
 
 void ShifterVoice::addToRings (int at, int i, float t, int wi, bool interpolate)
