@@ -194,8 +194,12 @@ TEST (TarvendaleAudioProcessorState, DamagedOrForeignBytesChangeNothing)
     }
 
     ProcessorHarness h;
+    moveEverything (h);
+    const auto before = allValues (h.processor);
     h.processor.setStateInformation (nullptr, 100);
-    EXPECT_EQ (h.processor.uiHeight, 0);
+    EXPECT_EQ (allValues (h.processor), before);
+    EXPECT_EQ (h.processor.uiHeight, 400) << "a null state leaves the height alone";
+    EXPECT_FALSE (h.processor.sizeChanged);
 }
 
 TEST (TarvendaleAudioProcessorState, BadParameterValuesKeepTheCurrentValue)
