@@ -1,17 +1,24 @@
 // libFuzzer target for the saved-state restore: any bytes a host may hand back
-// (damaged, truncated, hostile) must neither crash the processor nor leave a
-// parameter or the audio non-finite. Each input gets a fresh, prepared
-// processor, so a run depends on its input alone.
+// (damaged, truncated, hostile) must neither crash the processor nor leave the
+// audio non-finite, and every parameter must end either at the value the bytes
+// carry for it (when they carry a valid one) or at the value it had before.
+// Each input gets a fresh, prepared processor, so a run depends on its input
+// alone.
 
+#include "processor/ParameterIds.h"
 #include "processor/TarvendaleAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -34,13 +41,80 @@ namespace
                 buffer.setSample (ch, i, toneAmplitude * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * i / sampleRate));
     }
 
-    void checkParameters (const juce::AudioProcessor& processor)
+    using Values = std::array<float, ParameterIds::count>;
+
+    juce::RangedAudioParameter& parameterAt (TarvendaleAudioProcessor& processor, int index)
     {
-        for (const auto* parameter : processor.getParameters())
+        return *processor.valueTreeState.getParameter (ParameterIds::all[(size_t) index]);
+    }
+
+    // Values unlike the defaults, so a restore that resets a parameter shows.
+    // The wheels sit at their centre, which a range change (rescaling about
+    // the centre) leaves where it is.
+    Values setValuesBefore (TarvendaleAudioProcessor& processor)
+    {
+        Values before {};
+        for (int i = 0; i < ParameterIds::count; ++i)
         {
-            const auto value = parameter->getValue();
-            if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
-                fail ("a restored parameter is outside 0..1");
+            auto& parameter = parameterAt (processor, i);
+            const auto id = parameter.getParameterID();
+            const bool wheel = id == ParameterIds::mainWheelPar || id == ParameterIds::timbWheelPar;
+            parameter.setValueNotifyingHost (wheel ? 0.5f : 0.13f + 0.05f * (float) i);
+            before[(size_t) i] = parameter.getValue();
+        }
+        return before;
+    }
+
+    // The element the bytes carry, unwrapped by the layout of JUCE's binary XML
+    // (magic number, text length, text) and parsed by JUCE. Text that is not
+    // valid UTF-8 carries nothing: JUCE's decoder would read past its end.
+    std::unique_ptr<juce::XmlElement> carriedElement (const std::uint8_t* data, std::size_t size)
+    {
+        constexpr std::size_t headerBytes = 8;
+        constexpr juce::uint32 magic = 0x21324356;
+        if (size <= headerBytes || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto* text = reinterpret_cast<const char*> (data + headerBytes);
+        const auto storedLength = (std::size_t) juce::ByteOrder::littleEndianInt (data + 4);
+        const auto length = (int) strnlen (text, std::min (storedLength, size - headerBytes));
+        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+        return juce::parseXML (juce::String::fromUTF8 (text, length));
+    }
+
+    // The normalised value an attribute validly carries: the whole text one
+    // finite number in 0..1.
+    std::optional<float> carriedValue (const juce::XmlElement& xml, const char* id)
+    {
+        if (! xml.hasAttribute (id))
+            return std::nullopt;
+        const auto text = xml.getStringAttribute (id).trim().toStdString();
+        char* end = nullptr;
+        const double value = std::strtod (text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value) || value < 0.0 || value > 1.0)
+            return std::nullopt;
+        return (float) value;
+    }
+
+    void checkParameters (TarvendaleAudioProcessor& processor, const Values& before, const juce::XmlElement* carried)
+    {
+        const bool rightTag = carried != nullptr && carried->hasTagName ("TARVENDALEVERSION");
+        for (int i = 0; i < ParameterIds::count; ++i)
+        {
+            auto& parameter = parameterAt (processor, i);
+            const auto value = parameter.getValue();
+            if (value == before[(size_t) i])
+                continue;
+
+            const auto carriedNormalised = rightTag ? carriedValue (*carried, ParameterIds::all[(size_t) i]) : std::nullopt;
+            // a stepped parameter holds the nearest step of what it was given
+            if (! carriedNormalised || value != parameter.convertTo0to1 (parameter.convertFrom0to1 (*carriedNormalised)))
+            {
+                std::fprintf (stderr, "state fuzzer: %s is %.9g, was %.9g\n", ParameterIds::all[(size_t) i],
+                              (double) value, (double) before[(size_t) i]);
+                fail ("a parameter took a value the state does not validly carry");
+            }
         }
     }
 
@@ -67,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
+    const auto before = setValuesBefore (processor);
     processor.setStateInformation (data, (int) size);
-    checkParameters (processor);
+    checkParameters (processor, before, carriedElement (data, size).get());
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
