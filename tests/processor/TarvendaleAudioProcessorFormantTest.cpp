@@ -13,15 +13,7 @@ namespace
     using juce::MidiMessage;
 
     constexpr double rate = 44100.0;
-    constexpr double f0 = 100.0;
-    const std::vector<formants::Resonance> resonances = { { 900.0, 400.0 }, { 2800.0, 500.0 } };
-    constexpr double floorLevel = 0.1;
-    constexpr float sourceAmplitude = 0.05f;
-
-    // As in the voice's own formant test: within a few percent, searched a
-    // quarter either side, so a resonance moved the wrong way is not found.
-    constexpr double positionTolerance = 0.06;
-    constexpr double searchSpan = 0.25;
+    using Source = formants::TwoResonanceSource;
 
     // Range index 4 spans +-12 semitones: 0.5 + s / 24 is s.
     constexpr float rangeOf24 = 0.8f;
@@ -50,7 +42,7 @@ TEST (TarvendaleAudioProcessorFormant, WheelsAndNotesPutTheResonancesWhereTheySh
     };
 
     const int numSamples = (int) (2.0 * rate);
-    const auto input = formants::source (numSamples, f0, rate, resonances, floorLevel, 8000.0, sourceAmplitude);
+    const auto input = Source::make (numSamples, rate);
     const int start = numSamples / 2, length = numSamples / 2;
 
     for (const auto& c : cases)
@@ -68,15 +60,13 @@ TEST (TarvendaleAudioProcessorFormant, WheelsAndNotesPutTheResonancesWhereTheySh
         const auto out = h.process (input);
 
         const double s = c.multi ? c.note - 60 : 0;
-        const double outF0 = f0 * equalTempered (c.a + s);
+        const double outF0 = Source::f0 * equalTempered (c.a + s);
         const double resonanceShift = c.timbreOpen ? equalTempered (s + c.b) : equalTempered (c.a + s);
-        for (const auto& r : resonances)
+        for (const auto& r : Source::resonances)
         {
             SCOPED_TRACE (testing::Message() << c.what << ", resonance " << r.hz << " Hz");
-            const double expected = r.hz * resonanceShift;
-            const double found = formants::resonanceHz (out, start, length, outF0, rate,
-                                                        expected * (1.0 - searchSpan), expected * (1.0 + searchSpan), r.halfWidth);
-            EXPECT_NEAR (found / expected, 1.0, positionTolerance) << "found at " << found << " Hz";
+            const double relative = Source::foundOverExpected (out, start, length, outF0, rate, r, r.hz * resonanceShift);
+            EXPECT_NEAR (relative, 1.0, Source::positionTolerance);
         }
     }
 }

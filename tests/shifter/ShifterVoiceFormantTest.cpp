@@ -14,21 +14,7 @@ namespace
 {
     constexpr double sampleRate = 44100.0;
     constexpr int frameSize = 2048;
-    constexpr double f0 = 100.0;
-
-    // Two resonances, 20 dB over the floor, each a few harmonics wide.
-    const std::vector<formants::Resonance> resonances = { { 900.0, 400.0 }, { 2800.0, 500.0 } };
-    constexpr double floorLevel = 0.1;
-    constexpr float sourceAmplitude = 0.05f;
-
-    // A resonance lands within this share of where the factor puts it: the
-    // envelope is read between harmonics a few bins apart and smoothed over a
-    // few bins, which moves a peak by a few tens of Hz.
-    constexpr double positionTolerance = 0.06;
-
-    // Search a resonance this far either side of where it should be; a
-    // resonance moved the wrong way lies well outside.
-    constexpr double searchSpan = 0.25;
+    using Source = formants::TwoResonanceSource;
 
     int samples (double seconds) { return (int) (seconds * sampleRate); }
 }
@@ -46,22 +32,20 @@ TEST (ShifterVoice, FormantFactorMovesTheResonancesToRatioOverFactor)
         { 1.26f, 0.8f },
     };
 
-    const auto input = formants::source (samples (2.0), f0, sampleRate, resonances, floorLevel, 8000.0, sourceAmplitude);
+    const auto input = Source::make (samples (2.0), sampleRate);
     const int start = samples (1.0), length = samples (1.0);
 
     for (const auto& c : cases)
     {
         ShifterVoice v (frameSize, (float) sampleRate);
         const auto out = voice::run (v, input, c.ratio, c.formant);
-        const double outF0 = f0 * c.ratio;
+        const double outF0 = Source::f0 * c.ratio;
 
-        for (const auto& r : resonances)
+        for (const auto& r : Source::resonances)
         {
             SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", formant factor " << c.formant << ", resonance " << r.hz << " Hz");
-            const double expected = r.hz * c.ratio / c.formant;
-            const double found = formants::resonanceHz (out, start, length, outF0, sampleRate,
-                                                        expected * (1.0 - searchSpan), expected * (1.0 + searchSpan), r.halfWidth);
-            EXPECT_NEAR (found / expected, 1.0, positionTolerance) << "found at " << found << " Hz";
+            const double relative = Source::foundOverExpected (out, start, length, outF0, sampleRate, r, r.hz * c.ratio / c.formant);
+            EXPECT_NEAR (relative, 1.0, Source::positionTolerance);
         }
     }
 }

@@ -99,4 +99,40 @@ namespace formants
         const double offset = c2 < 0.0 ? std::clamp (-c1 / (2.0 * c2), (double) -span, (double) span) : 0.0;
         return (best + offset) * f0;
     }
+
+    //==============================================================================
+    // The source the formant tests share: harmonics of 100 Hz up to 8 kHz with
+    // two resonances 20 dB over the floor, broad against the envelope's
+    // smoothing (about 4 bins), which would otherwise leave a trace of the
+    // source's own resonance in the fine structure and pull the peak.
+    struct TwoResonanceSource
+    {
+        static constexpr double f0 = 100.0;
+        static constexpr double maxHz = 8000.0;
+        static constexpr double floorLevel = 0.1;
+        static constexpr float amplitude = 0.05f;
+        static inline const std::vector<Resonance> resonances = { { 900.0, 400.0 }, { 2800.0, 500.0 } };
+
+        // A resonance lands within this share of where it should: the
+        // smoothing and the harmonics' spacing leave a few percent.
+        static constexpr double positionTolerance = 0.06;
+
+        // A resonance is searched this share either side of where it should
+        // be; one moved the wrong way lies well outside.
+        static constexpr double searchSpan = 0.25;
+
+        static std::vector<float> make (int numSamples, double sampleRate)
+        {
+            return source (numSamples, f0, sampleRate, resonances, floorLevel, maxHz, amplitude);
+        }
+
+        // Where resonance r is found in x, harmonics of outF0, relative to
+        // expectedHz (1 = where it should be).
+        static double foundOverExpected (const std::vector<float>& x, int start, int length, double outF0, double sampleRate,
+                                         const Resonance& r, double expectedHz)
+        {
+            return resonanceHz (x, start, length, outF0, sampleRate, expectedHz * (1.0 - searchSpan),
+                                expectedHz * (1.0 + searchSpan), r.halfWidth) / expectedHz;
+        }
+    };
 }
