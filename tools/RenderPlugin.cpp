@@ -6,7 +6,7 @@
 // output file. Everything runs on the main thread, which is JUCE's message
 // thread; rendering is offline.
 
-#include "processor/ParameterIds.h"
+#include "PluginLoader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -190,10 +190,8 @@ namespace
     {
         if (! file.exists())
             throw RenderError ("plug-in file not found: " + file.getFullPathName());
-        if (file.hasFileExtension ("vst3"))
-            return std::make_unique<juce::VST3PluginFormat>();
-        if (file.hasFileExtension ("so"))
-            return std::make_unique<juce::VSTPluginFormat>();
+        if (auto format = PluginLoader::formatFor (file))
+            return format;
         throw RenderError ("not a plug-in file (.vst3 bundle or VST2 .so): " + file.getFullPathName(), exitBadArguments);
     }
 
@@ -202,13 +200,9 @@ namespace
         LoadedPlugin loaded;
         loaded.format = formatFor (file);
 
-        juce::OwnedArray<juce::PluginDescription> found;
-        loaded.format->findAllTypesForFile (found, file.getFullPathName());
-        if (found.isEmpty())
-            throw RenderError ("the plug-in failed to load: " + file.getFullPathName());
-
+        juce::PluginDescription description;
         juce::String error;
-        loaded.instance = loaded.format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+        loaded.instance = PluginLoader::load (*loaded.format, file, sampleRate, blockSize, description, error);
         if (loaded.instance == nullptr)
             throw RenderError ("the plug-in failed to load: " + file.getFullPathName()
                                + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
@@ -217,31 +211,20 @@ namespace
 
     void setLayout (juce::AudioPluginInstance& plugin, int numChannels)
     {
-        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        if (! plugin.setBusesLayout (layout))
-            throw RenderError ("the plug-in does not accept " + set.getDescription() + " in and out");
+        if (! PluginLoader::setChannels (plugin, numChannels))
+            throw RenderError ("the plug-in does not accept " + (numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo()).getDescription()
+                               + " in and out");
     }
 
     // IDs map to the plug-in's parameter indices through their creation order.
     void setParameters (juce::AudioPluginInstance& plugin, const std::vector<ParameterSetting>& settings)
     {
-        const auto& parameters = plugin.getParameters();
         for (const auto& setting : settings)
         {
-            int index = -1;
-            for (int i = 0; i < ParameterIds::count; ++i)
-                if (setting.id == ParameterIds::all[(size_t) i])
-                    index = i;
-            if (index < 0 || index >= parameters.size())
+            auto* parameter = PluginLoader::parameter (plugin, setting.id);
+            if (parameter == nullptr)
                 throw RenderError ("the plug-in has no parameter '" + setting.id + "'");
-
-            auto* parameter = parameters[index];
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (setting.value);
-            parameter->endChangeGesture();
+            PluginLoader::setParameter (*parameter, setting.value);
         }
     }
 

@@ -1,9 +1,8 @@
 #include "host/HostedPlugin.h"
 
-#include "processor/ParameterIds.h"
+#include "tools/PluginLoader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -11,13 +10,6 @@ namespace
     // every test prepares it again with its own.
     constexpr double creationSampleRate = 44100.0;
     constexpr int creationBlockSize = 512;
-
-    std::unique_ptr<juce::AudioPluginFormat> makeFormat (PluginFormatKind kind)
-    {
-        if (kind == PluginFormatKind::vst3)
-            return std::make_unique<juce::VST3PluginFormat>();
-        return std::make_unique<juce::VSTPluginFormat>();
-    }
 
     // JUCE's binary XML wrapping starts with this number, little-endian.
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
@@ -32,13 +24,6 @@ namespace
         return {};
     }
 
-    int indexOf (const char* parameterId)
-    {
-        for (int i = 0; i < ParameterIds::count; ++i)
-            if (std::strcmp (ParameterIds::all[(size_t) i], parameterId) == 0)
-                return i;
-        return -1;
-    }
 }
 
 //==============================================================================
@@ -53,7 +38,7 @@ const char* HostedPlugin::formatName (PluginFormatKind kind)
 }
 
 HostedPlugin::HostedPlugin (PluginFormatKind formatKind)
-    : kind (formatKind), format (makeFormat (formatKind))
+    : kind (formatKind), format (PluginLoader::formatFor (builtFile (formatKind)))
 {
     const auto file = builtFile (kind);
     if (! file.exists())
@@ -63,16 +48,7 @@ HostedPlugin::HostedPlugin (PluginFormatKind formatKind)
         return;
     }
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, file.getFullPathName());
-    if (found.isEmpty())
-    {
-        loadError = "no plug-in found in " + file.getFullPathName();
-        return;
-    }
-
-    pluginDescription = *found.getFirst();
-    instance = format->createInstanceFromDescription (pluginDescription, creationSampleRate, creationBlockSize, loadError);
+    instance = PluginLoader::load (*format, file, creationSampleRate, creationBlockSize, pluginDescription, loadError);
     if (instance == nullptr && loadError.isEmpty())
         loadError = "the plug-in in " + file.getFullPathName() + " failed to load";
 }
@@ -91,11 +67,7 @@ bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels)
 {
     instance->releaseResources();
 
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! instance->setBusesLayout (layout))
+    if (! PluginLoader::setChannels (*instance, numChannels))
         return false;
 
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -113,17 +85,14 @@ bool HostedPlugin::waitForLatency (int samples)
 
 juce::AudioProcessorParameter& HostedPlugin::parameter (const char* parameterId)
 {
-    const auto index = indexOf (parameterId);
-    jassert (index >= 0);
-    return *instance->getParameters()[index];
+    auto* found = PluginLoader::parameter (*instance, parameterId);
+    jassert (found != nullptr);
+    return *found;
 }
 
 void HostedPlugin::setParameter (const char* parameterId, float normalisedValue)
 {
-    auto& p = parameter (parameterId);
-    p.beginChangeGesture();
-    p.setValueNotifyingHost (normalisedValue);
-    p.endChangeGesture();
+    PluginLoader::setParameter (parameter (parameterId), normalisedValue);
 }
 
 HostedPlugin::Channels HostedPlugin::render (const Channels& input, const std::vector<MidiEvent>& midi, bool bypassed)
