@@ -593,6 +593,17 @@ void ShifterVoice::realignPeaks (int ch)
         if (phaseMode[k] != advancePhase)
             continue;
 
+        // Where the synthesis falls on the analysis (always, unless an
+        // excursion moved it) the target is the analysed phasor itself: most
+        // bins are checked without trigonometry.
+        if (age == 0.0)
+        {
+            const float dr = lastRe[k] * outRe[k] + lastIm[k] * outIm[k];
+            const float di = lastIm[k] * outRe[k] - lastRe[k] * outIm[k];
+            if (dr > 0.0f && std::abs (di) <= (float) negligibleTurn * dr)
+                continue;
+        }
+
         // the partial's frequency: the advance nearest to the bin centre's
         const double centre = twoPi * (double) k / (double) frameSize;
         const double turn = std::atan2 ((double) advIm[k], (double) advRe[k]);
