@@ -1,6 +1,9 @@
 #include "editor/FollowDial.h"
 #include "editor/Keyboard.h"
 #include "editor/LEDlight.h"
+#include "editor/MainRotaryDraw.h"
+#include "editor/RotaryDisplayTick.h"
+#include "editor/SnapSlider.h"
 #include "processor/ProcessorHarness.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
@@ -144,8 +147,8 @@ TEST (TarvendaleAudioProcessorRealtime, PitchBendAllocatesNothingAndLocksOnlyInJ
 }
 
 // The editor's polling controls read and decay the processor's shared fields on
-// the message thread while the audio thread runs: the blocks still allocate,
-// lock and wait on nothing.
+// the message thread while the audio thread runs, and a wheel takes typed
+// values: the blocks still allocate, lock and wait on nothing.
 TEST (TarvendaleAudioProcessorRealtime, ProcessingStaysFreeWhileTheControlsTickAndPaint)
 {
     ProcessorHarness h;
@@ -153,10 +156,23 @@ TEST (TarvendaleAudioProcessorRealtime, ProcessingStaysFreeWhileTheControlsTickA
     Keyboard keyboard;
     LEDlight inputLight (&h.processor, &h.processor.inputLevel), midiLight (&h.processor, &h.processor.midiActivity);
 
+    MainRotaryDraw wheelLook;
+    RotaryDisplayTick rangeLook;
+    juce::SnapSlider wheel (&h.processor), rangeRing (&h.processor);
+
     pitchDial.setPluginInfo (&h.processor, 0);
     timbreDial.setPluginInfo (&h.processor, 1);
     keyboard.audioProcessor = &h.processor;
-    juce::Component* controls[] = { &pitchDial, &timbreDial, &keyboard, &inputLight, &midiLight };
+    wheel.setName (ParameterIds::mainWheelPar);
+    rangeRing.snapTo = 48.0;
+    for (auto* slider : { &wheel, &rangeRing })
+    {
+        slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    }
+    wheel.setLookAndFeel (&wheelLook);
+    rangeRing.setLookAndFeel (&rangeLook);
+    juce::Component* controls[] = { &pitchDial, &timbreDial, &keyboard, &inputLight, &midiLight, &wheel, &rangeRing };
     for (auto* c : controls)
         c->setSize (223, 223);
 
@@ -176,12 +192,15 @@ TEST (TarvendaleAudioProcessorRealtime, ProcessingStaysFreeWhileTheControlsTickA
         timbreDial.timerCallback();
         inputLight.timerCallback();
         midiLight.timerCallback();
+        wheel.applyTypedValue (0, (float) (frames % 25 - 12));
         juce::Graphics g (canvas);
         for (auto* c : controls)
             c->paintEntireComponent (g, false);
         ++frames;
     }
     audio.join();
+    wheel.setLookAndFeel (nullptr);
+    rangeRing.setLookAndFeel (nullptr);
 
     EXPECT_EQ (totals.blocks, 150u);
     EXPECT_GT (frames, 0);
