@@ -343,8 +343,7 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
             const double turnRe = (double) newRe[k] * oldRe[old] + (double) newIm[k] * oldIm[old];
             const double turnIm = (double) newIm[k] * oldRe[old] - (double) newRe[k] * oldIm[old];
             const double turn = std::atan2 (turnIm, turnRe) + piDouble * (double) (k - old);
-            const double centre = rate * span;
-            rate = (centre + wrapped (turn - centre)) / span;
+            rate = rateNearBin (turn, rate, span);
         }
         const double advance = wrapped (rate * advanceSpan);
         advRe[k] = (float) std::cos (advance);

@@ -605,9 +605,8 @@ void ShifterVoice::realignPeaks (int ch)
         }
 
         // the partial's frequency: the advance nearest to the bin centre's
-        const double centre = twoPi * (double) k / (double) frameSize;
         const double turn = std::atan2 ((double) advIm[k], (double) advRe[k]);
-        const double rate = centre + wrapped (turn - centre * hop) / hop;
+        const double rate = rateNearBin (turn, twoPi * (double) k / (double) frameSize, hop);
         const double target = std::atan2 ((double) lastIm[k], (double) lastRe[k]) + rate * age;
         const double offset = wrapped (target - std::atan2 ((double) outIm[k], (double) outRe[k]));
         if (! (std::abs (offset) > negligibleTurn))

@@ -24,6 +24,15 @@ namespace voiceMath
         return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
     }
 
+    // The rate (radians per sample) of a partial whose phase turned by `turn`
+    // over `span` samples, the turn known only modulo 2 pi: the rate nearest to
+    // `binRate`, the rate of the bin that holds it.
+    inline double rateNearBin (double turn, double binRate, double span)
+    {
+        const double centre = binRate * span;
+        return (centre + wrapped (turn - centre)) / span;
+    }
+
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear)
     {
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
