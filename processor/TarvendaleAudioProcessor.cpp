@@ -1,5 +1,8 @@
 #include "processor/TarvendaleAudioProcessor.h"
 
+// The one include against the editor -> processor direction: the processor
+// makes its own window.
+#include "editor/TarvendaleAudioProcessorEditor.h"
 #include "processor/MetaParameter.h"
 #include "processor/ParameterIds.h"
 #include "processor/ShifterBank.h"
@@ -126,9 +129,7 @@ bool TarvendaleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 
 juce::AudioProcessorEditor* TarvendaleAudioProcessor::createEditor()
 {
-    // JUCE's generic parameter editor stands in until the plug-in's own window
-    // (TarvendaleAudioProcessorEditor) replaces it here.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarvendaleAudioProcessorEditor (*this);
 }
 
 //==============================================================================
