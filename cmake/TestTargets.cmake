@@ -9,19 +9,31 @@ find_package (GTest QUIET)
 set (TARVENDALE_TEST_TIMEOUT 120 CACHE STRING "Seconds each CTest case may run")
 
 #   tarvendale_add_test (NAME <exe> SOURCES <files...> [OWN <project libs...>]
-#                        [LIBS <other libs...>] [LABELS <labels...>])
+#                        [LIBS <other libs...>] [LABELS <labels...>]
+#                        [REAL_WINDOWS <GoogleTest filter>])
 # An executable run through CTest, one CTest case per GoogleTest case. OWN names
 # the project's interface libraries, whose sources get the strict warnings too.
+# The cases REAL_WINDOWS matches open windows on the X server and take turns
+# with every other such case (one lock), as they share its pointer and focus.
 function (tarvendale_add_test)
-    cmake_parse_arguments (ARG "" "NAME" "SOURCES;OWN;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments (ARG "" "NAME;REAL_WINDOWS" "SOURCES;OWN;LIBS;LABELS" ${ARGN})
     add_executable (${ARG_NAME} ${ARG_SOURCES})
     tarvendale_link_own (${ARG_NAME} ${ARG_OWN})
     target_link_libraries (${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest)
     target_include_directories (${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     tarvendale_warnings (TARGET ${ARG_NAME} SOURCES ${ARG_SOURCES})
+    if (NOT ARG_REAL_WINDOWS)
+        gtest_discover_tests (${ARG_NAME}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT})
+        return()
+    endif()
     gtest_discover_tests (${ARG_NAME}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_REAL_WINDOWS}"
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT})
+    gtest_discover_tests (${ARG_NAME}
+        DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_REAL_WINDOWS}"
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT} RESOURCE_LOCK x-server-input)
 endfunction()
 
 #   tarvendale_add_bench (NAME <exe> SOURCES <files...> [OWN <libs...>] [LIBS <libs...>])
