@@ -51,11 +51,11 @@ void EditorMain::buttonClicked (juce::Button* button)
     }
     else if (button == &midiButton)
     {
+        // Only a change from Multi to Single restarts the fade-in: opening the
+        // window in Single mode leaves the sound alone.
         const bool single = midiButton.getToggleState();
         midiButton.setButtonText (single ? "Single" : "Multi");
-        audioProcessor->midiSingle = single;
-        if (single)
-            audioProcessor->fadeInGain = 0.0f;
+        audioProcessor->setMidiSingle (single);
     }
     else if (button == &infoBoxButton)
     {

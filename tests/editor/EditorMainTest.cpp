@@ -219,6 +219,8 @@ TEST (EditorMain, OpeningSynchronisesButtonsSnapsAndProcessorFields)
         if (c.parameter != nullptr)
             h.setNormalised (c.parameter, c.normalised);
         h.processor.sizeChanged = false;
+        constexpr float fadeMidway = 0.5f;
+        h.processor.fadeInGain = fadeMidway;
 
         WithEditor e (h.processor);
         auto& panel = e.panel();
@@ -238,6 +240,7 @@ TEST (EditorMain, OpeningSynchronisesButtonsSnapsAndProcessorFields)
         EXPECT_EQ (panel.timbWheelSlider->snapTo, 12.0);
         EXPECT_EQ ((double) h.processor.mainSnapValue, c.mainSnapValue);
         EXPECT_EQ ((bool) h.processor.midiSingle, c.midiSingle);
+        EXPECT_EQ ((float) h.processor.fadeInGain, fadeMidway) << "opening leaves the fade-in alone";
         EXPECT_TRUE ((bool) h.processor.sizeChanged);
         EXPECT_TRUE (panel.isTimerRunning());
         EXPECT_EQ (panel.getTimerInterval(), 60);
@@ -255,4 +258,30 @@ TEST (EditorMain, ClosingWithTheHelpBoxOpenDeletesTheBox)
         ASSERT_NE (box, nullptr);
     }
     EXPECT_EQ (box, nullptr);
+}
+
+TEST (EditorMain, MidiButtonRestartsTheFadeOnlyWhenMultiTurnsSingle)
+{
+    ProcessorHarness h;
+    WithEditor e (h.processor);
+    auto& midi = e.panel().midiButton;
+
+    struct Step
+    {
+        bool single;
+        float fadeAfter;
+        const char* text;
+    };
+    // Each step starts from a fade half done.
+    const Step steps[] = { { false, 0.5f, "Multi" }, { true, 0.0f, "Single" }, { true, 0.5f, "Single" }, { false, 0.5f, "Multi" } };
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.text);
+        h.processor.fadeInGain = 0.5f;
+        midi.setToggleState (step.single, juce::sendNotificationSync);
+        e.panel().buttonClicked (&midi); // as the opening does, whether or not the state changed
+        EXPECT_EQ ((float) h.processor.fadeInGain, step.fadeAfter);
+        EXPECT_EQ ((bool) h.processor.midiSingle, step.single);
+        EXPECT_EQ (midi.getButtonText(), step.text);
+    }
 }
