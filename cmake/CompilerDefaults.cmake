@@ -24,3 +24,12 @@ if (TARVENDALE_SANITIZE)
     add_compile_options (-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options (-fsanitize=address,undefined)
 endif()
+
+# TARVENDALE_THREAD_SANITIZE=ON builds everything with ThreadSanitizer (it cannot
+# be combined with ASan). JUCE's own reports are suppressed in
+# tests/tsan-suppressions.txt, each with its reason.
+option (TARVENDALE_THREAD_SANITIZE "Build with TSan" OFF)
+if (TARVENDALE_THREAD_SANITIZE)
+    add_compile_options (-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options (-fsanitize=thread)
+endif()

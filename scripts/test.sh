@@ -2,6 +2,8 @@
 # The test command: sets up, builds everything and runs every test with CTest.
 #   scripts/test.sh              Release build in build/
 #   scripts/test.sh --sanitize   the same under ASan + UBSan, in build-asan/
+#   scripts/test.sh --thread     the processor and editor test program alone
+#                                under ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +12,18 @@ extra=()
 if [ "${1:-}" = "--sanitize" ]; then
     buildDir=build-asan
     extra=(-DTARVENDALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+# The threads meet in the processor and the editor, so only their test program
+# is built (no plug-in, no tools): any race report there fails the run. The
+# shifter's tests are single-threaded and run many times slower under TSan.
+if [ "${1:-}" = "--thread" ]; then
+    scripts/setup.sh
+    cmake -S . -B build-tsan -G Ninja -DTARVENDALE_THREAD_SANITIZE=ON -DTARVENDALE_BUILD_PLUGIN=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build-tsan --target tarvendale_gui_tests
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 history_size=7 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt}"
+    exec scripts/with-xvfb.sh build-tsan/tests/tarvendale_gui_tests --gtest_brief=1
 fi
 
 scripts/setup.sh
