@@ -1,6 +1,15 @@
 #include "editor/MyComboBox.h"
 
-#include "editor/EditorMain.h"
+namespace
+{
+// The panel's hover handler is its juce::Component::mouseEnter override, so a
+// virtual call through its component base reaches it. EditorMain derives from
+// juce::Component first, so the component base starts at the panel's address.
+juce::Component* hoverTarget (EditorMain* owner)
+{
+    return reinterpret_cast<juce::Component*> (owner);
+}
+} // namespace
 
 MyComboBox::MyComboBox()
     : juce::ComboBox (juce::String())
@@ -10,7 +19,7 @@ MyComboBox::MyComboBox()
 void MyComboBox::mouseEnter (const juce::MouseEvent& e)
 {
     if (owner != nullptr)
-        owner->mouseEnter (e);
+        hoverTarget (owner)->mouseEnter (e);
 }
 
 // The panel's enter and exit are one handler that looks at where the mouse is
@@ -18,7 +27,7 @@ void MyComboBox::mouseEnter (const juce::MouseEvent& e)
 void MyComboBox::mouseExit (const juce::MouseEvent& e)
 {
     if (owner != nullptr)
-        owner->mouseEnter (e);
+        hoverTarget (owner)->mouseEnter (e);
 }
 
 void MyComboBox::paint (juce::Graphics&)

@@ -46,9 +46,7 @@ struct HoverWindow
 {
     HoverWindow()
     {
-        // The box calls its owner's hover handler, EditorMain's override of
-        // juce::Component::mouseEnter, through the component's virtual table: this
-        // recording panel, also a component first, stands in for the panel.
+        // The box only calls its owner's component handler; this panel stands in.
         rangeBox.owner = reinterpret_cast<EditorMain*> (&panel);
         rangeBox.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
         rangeBox.setSelectedId (4, juce::dontSendNotification);
