@@ -10,11 +10,13 @@ if (NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # juce_core embeds __DATE__ and __TIME__, so ccache needs time_macros sloppiness
-# to give hits at all.
+# to give hits at all. The sanitizer builds carry debug information, for which
+# ccache would hash the build folder; CCACHE_NOHASHDIR lets a fresh clone reuse
+# the JUCE objects of another folder (only the paths inside debug info differ).
 find_program (CCACHE_PROGRAM ccache)
 if (CCACHE_PROGRAM)
-    set (CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=time_macros ${CCACHE_PROGRAM})
-    set (CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=time_macros ${CCACHE_PROGRAM})
+    set (CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
+    set (CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
 endif()
 
 # TARVENDALE_SANITIZE=ON builds everything with AddressSanitizer and

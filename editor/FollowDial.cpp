@@ -106,8 +106,19 @@ void FollowDial::timerCallback()
     if (audioProcessor == nullptr)
         return;
 
-    shownPosition = (float) shownWheel (*audioProcessor, wheelIndex).position.load();
-    repaint();
+    // An idle window should cost next to nothing: the dial repaints only when its
+    // picture changes (the followed position or range moved, or the version line
+    // is fading or has just gone), not at every tick.
+    const auto& wheel = shownWheel (*audioProcessor, wheelIndex);
+    const float position = (float) wheel.position.load();
+    const float range = (float) wheel.rangeSemitones.load();
+    const bool versionLineChanges = versionCountdown > 0 && versionCountdown <= versionLineFirstTick;
+
+    if (position != shownPosition || range != shownRange || versionLineChanges)
+        repaint();
+
+    shownPosition = position;
+    shownRange = range;
 
     if (versionCountdown > 0)
         --versionCountdown;

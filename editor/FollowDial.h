@@ -27,8 +27,9 @@ public:
     //==============================================================================
     void paint (juce::Graphics& g) override; // [message]
 
-    // Every 20 ms: copies the followed position, repaints and runs the version
-    // line's countdown; does nothing until the dial has its processor.
+    // Every 20 ms: copies the followed position, repaints when the picture
+    // changes and runs the version line's countdown; does nothing until the dial
+    // has its processor.
     void timerCallback() override; // [message]
 
     //==============================================================================
@@ -57,6 +58,7 @@ private:
     juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;
     int wheelIndex = 0;
     float shownPosition = 0.0f;
+    float shownRange = 0.0f; // range in semitones at the last tick, to see a change
     TarvendaleAudioProcessor* audioProcessor = nullptr;
     juce::Font versionFont;
     juce::Image followImage;

@@ -22,6 +22,7 @@ void LEDlight::timerCallback()
         return;
 
     float level = sourceLevel->load (std::memory_order_relaxed);
+    const float shown = alpha;
     alpha = level < 0.0f ? 0.0f : juce::jmin (level, 1.0f);
 
     // One read-modify-write: a raise by the audio thread that lands in between
@@ -31,7 +32,9 @@ void LEDlight::timerCallback()
     {
     }
 
-    repaint();
+    // A dark light stays dark: repaint only when the opacity changes.
+    if (alpha != shown)
+        repaint();
 }
 
 void LEDlight::paint (juce::Graphics& g)

@@ -21,7 +21,7 @@ public:
 
     //==============================================================================
     // Every 20 ms: takes the level as the light's opacity, then lowers the level
-    // by one step. The level has no lower bound: after a silence it lies far
+    // by one step, repainting when the opacity changed. The level has no lower bound: after a silence it lies far
     // below 0, and the next raise lights the light at once.
     void timerCallback() override; // [message]
 
