@@ -333,11 +333,18 @@ TEST (SnapSlider, LabelGoesOneSecondAfterClosing)
     wheel.press (ModifierKeys (ModifierKeys::rightButtonModifier));
     wheel.slider.textEditorEscapeKeyPressed (*wheel.slider.valueEntry);
 
-    auto* mm = juce::MessageManager::getInstance();
-    mm->runDispatchLoopUntil (800);
+    // The label stays for the timer's second, then goes; how long the message
+    // loop runs past that on a loaded machine does not matter.
+    const auto closed = juce::Time::getMillisecondCounterHiRes();
     EXPECT_NE (wheel.slider.entryLabel, nullptr);
-    mm->runDispatchLoopUntil (400);
+    EXPECT_EQ (wheel.slider.getTimerInterval(), 1000);
+
+    auto* mm = juce::MessageManager::getInstance();
+    while (wheel.slider.entryLabel != nullptr && juce::Time::getMillisecondCounterHiRes() - closed < 5000.0)
+        mm->runDispatchLoopUntil (10);
+
     EXPECT_EQ (wheel.slider.entryLabel, nullptr);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - closed, 990.0);
 }
 
 //==============================================================================
