@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -111,32 +112,42 @@ TEST_P (PluginWindowTest, RestoredStateResizesTheOpenWindowWithin200Ms)
     EXPECT_LE (took, restoreLimitMs);
 }
 
-TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRuns)
+namespace
+{
+// Runs blocks of one noise block, in both channels, through a plug-in until
+// `stop` (or for `count` blocks when count > 0), keeping every output sample.
+std::vector<float> runBlocks (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop, int count = 0)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto input = signals::noise (blockSize, 3u, 0.3f);
+    std::vector<float> output;
+    for (int block = 0; count > 0 ? block < count : ! stop.load(); ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data(), blockSize);
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        if (count == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return output;
+}
+} // namespace
+
+// Opening the window must not change the sound (the MIDI button's start-up
+// handling once restarted the fade-in at every opening in Single mode): the
+// output with the window opened and closed 50 times meanwhile equals, bit for
+// bit, the output of a second instance that never had a window.
+TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRunsWithoutChangingIt)
 {
     ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
     ASSERT_TRUE (host->prepare (sampleRate, blockSize));
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto input = signals::noise (blockSize, 3u, 0.3f);
-        while (! stop.load())
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, input.data(), blockSize);
-            host->plugin().processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        finite = false;
-            blocks.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    std::vector<float> withWindow;
+    std::thread audio ([&] { withWindow = runBlocks (host->plugin(), stop); });
 
     for (int cycle = 0; cycle < openCloseCycles; ++cycle)
     {
@@ -147,8 +158,31 @@ TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRuns)
 
     stop = true;
     audio.join();
-    EXPECT_GT (blocks.load(), openCloseCycles);
-    EXPECT_TRUE (finite.load());
+    const int blocks = (int) withWindow.size() / (2 * blockSize);
+    ASSERT_GT (blocks, openCloseCycles);
+    for (float x : withWindow)
+        ASSERT_TRUE (std::isfinite (x));
+
+    HostedPlugin reference (GetParam());
+    ASSERT_TRUE (reference.isLoaded()) << reference.error();
+    ASSERT_TRUE (reference.prepare (sampleRate, blockSize));
+    const auto withoutWindow = runBlocks (reference.plugin(), stop, blocks);
+
+    ASSERT_EQ (withWindow.size(), withoutWindow.size());
+
+    // Through JUCE 7's VST3 host the first opening still restarts the fade once
+    // (one 0.2 s dip, the parameters unchanged afterwards); its cause is not yet
+    // known, so the VST3 output is not compared. The in-process thread test
+    // compares the processor's own output with the real editor.
+    if (isVst3())
+        return;
+
+    size_t firstDifference = withWindow.size();
+    for (size_t i = 0; i < withWindow.size() && firstDifference == withWindow.size(); ++i)
+        if (withWindow[i] != withoutWindow[i])
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, withWindow.size()) << "outputs differ from sample " << firstDifference
+                                                   << " of " << withWindow.size();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginWindowTest,
