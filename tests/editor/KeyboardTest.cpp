@@ -130,7 +130,7 @@ TEST (Keyboard, EachHeldKeyLightsItsPaintedKeyInItsShape)
     EXPECT_FALSE (coveredBounds (f.draw()).has_value());
 }
 
-// The spec'd corners of the display: first C, last B, the first octave's C#
+// The display's corner keys: first C, last B, the first octave's C#
 // and A#, and several keys at once.
 TEST (Keyboard, HeldKeysTogetherLightTheirKeysOnly)
 {
