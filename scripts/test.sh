@@ -31,6 +31,7 @@ cmake -S . -B "$buildDir" -G Ninja "${extra[@]}"
 cmake --build "$buildDir"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Every test runs with a private X server, so the ones that open real windows,
 # move the mouse and type need no display of the machine.
