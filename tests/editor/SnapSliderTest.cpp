@@ -331,11 +331,11 @@ TEST (SnapSlider, LabelGoesOneSecondAfterClosing)
 {
     WheelHarness wheel;
     wheel.press (ModifierKeys (ModifierKeys::rightButtonModifier));
-    wheel.slider.textEditorEscapeKeyPressed (*wheel.slider.valueEntry);
-
     // The label stays for the timer's second, then goes; how long the message
     // loop runs past that on a loaded machine does not matter.
     const auto closed = juce::Time::getMillisecondCounterHiRes();
+    wheel.slider.textEditorEscapeKeyPressed (*wheel.slider.valueEntry);
+
     EXPECT_NE (wheel.slider.entryLabel, nullptr);
     EXPECT_EQ (wheel.slider.getTimerInterval(), 1000);
 
