@@ -16,7 +16,7 @@ namespace
 {
     const juce::Colour dialPointer { 0xffffffff };
     const juce::Colour rangeTicks { 0xff203040 };
-    const juce::Colour rangeNumbers { 0xfffaebd7 };       // antique white
+    const juce::Colour rangeNumbers { 0xfffaebd7 }; // antique white
     const juce::Colour menuHighlight { 0xff14304d };
     const juce::Colour menuBackground { 0xff364e65 };
     const juce::Colour entryBackground { 0xff143c33 };
@@ -240,18 +240,13 @@ void EditorMain::listenAndAttach()
     using Attachments = juce::AudioProcessorValueTreeState;
     auto& state = audioProcessor->valueTreeState;
     const std::pair<const char*, juce::Slider*> sliders[] = {
-        { ParameterIds::mainWheelPar, mainWheelSlider.get() }, { ParameterIds::mainGravityPar, &mainGravityDial },
-        { ParameterIds::mainInertiaPar, &mainInertiaDial },    { ParameterIds::mainSmoothPar, &mainSmoothDial },
-        { ParameterIds::timbWheelPar, timbWheelSlider.get() }, { ParameterIds::timbGravityPar, &timbGravityDial },
-        { ParameterIds::timbInertiaPar, &timbInertiaDial },    { ParameterIds::timbSmoothPar, &timbSmoothDial },
-        { ParameterIds::mixerPar, &mixerDial }
+        { ParameterIds::mainWheelPar, mainWheelSlider.get() }, { ParameterIds::mainGravityPar, &mainGravityDial }, { ParameterIds::mainInertiaPar, &mainInertiaDial }, { ParameterIds::mainSmoothPar, &mainSmoothDial }, { ParameterIds::timbWheelPar, timbWheelSlider.get() }, { ParameterIds::timbGravityPar, &timbGravityDial }, { ParameterIds::timbInertiaPar, &timbInertiaDial }, { ParameterIds::timbSmoothPar, &timbSmoothDial }, { ParameterIds::mixerPar, &mixerDial }
     };
     for (auto& [id, slider] : sliders)
         sliderAttachments.add (new Attachments::SliderAttachment (state, id, *slider));
 
     const std::pair<const char*, juce::Button*> buttons[] = {
-        { ParameterIds::mainSnap, &mainSnapButton }, { ParameterIds::timbSnap, &timbSnapButton },
-        { ParameterIds::toggleSize, &timbreToggleButton }, { ParameterIds::midiOptions, &midiButton }
+        { ParameterIds::mainSnap, &mainSnapButton }, { ParameterIds::timbSnap, &timbSnapButton }, { ParameterIds::toggleSize, &timbreToggleButton }, { ParameterIds::midiOptions, &midiButton }
     };
     for (auto& [id, button] : buttons)
         buttonAttachments.add (new Attachments::ButtonAttachment (state, id, *button));

@@ -79,14 +79,14 @@ public:
 
     //==============================================================================
     static constexpr int timerIntervalMs = 60;
-    static constexpr int floaterTicks = 25;        // 1.5 s of timer ticks
-    static constexpr int floaterLift = 12;         // design pixels above the dial's top edge
-    static constexpr int blinkMask = 0xA4;         // lit while bit 2, 5 or 7 of the tick count is set
+    static constexpr int floaterTicks = 25; // 1.5 s of timer ticks
+    static constexpr int floaterLift = 12; // design pixels above the dial's top edge
+    static constexpr int blinkMask = 0xA4; // lit while bit 2, 5 or 7 of the tick count is set
 
     TarvendaleAudioProcessor* audioProcessor = nullptr; // not owned
-    TarvendaleAudioProcessorEditor* editor = nullptr;   // the window that owns the panel
-    double mainRangeValue = 0.0;    // pitch range in semitones from "mainRange"; 0 = no snapping yet
-    double timbreRangeValue = 0.0;  // the same for the timbre wheel
+    TarvendaleAudioProcessorEditor* editor = nullptr; // the window that owns the panel
+    double mainRangeValue = 0.0; // pitch range in semitones from "mainRange"; 0 = no snapping yet
+    double timbreRangeValue = 0.0; // the same for the timbre wheel
     juce::Component::SafePointer<InfoBox> infoBox; // the open help box, if any
     juce::TextButton infoBoxButton { "Off" };
     juce::TextButton mainSnapButton { "Off" };
@@ -105,7 +105,7 @@ public:
     Keyboard keyboardDisplay;
     juce::Label floater;
     juce::ImageButton onLight;
-    float displayScale = 1.0f;      // physical pixel scale of the last paint
+    float displayScale = 1.0f; // physical pixel scale of the last paint
     std::unique_ptr<juce::SnapSlider> timbWheelSlider;
     std::unique_ptr<juce::SnapSlider> timbRangeDisplay;
     juce::TextButton timbSnapButton { "Off" };
@@ -114,8 +114,8 @@ public:
     juce::Slider timbSmoothDial;
     std::unique_ptr<MyComboBox> timbRangeBox;
     FollowDial timbFollowDial;
-    int floaterCountdown = 0;       // timer ticks before the floater hides
-    int blinkCounter = 0;           // timer ticks of the on light's blink
+    int floaterCountdown = 0; // timer ticks before the floater hides
+    int blinkCounter = 0; // timer ticks of the on light's blink
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
@@ -129,7 +129,7 @@ public:
     juce::Image onLightOffImage;
     juce::Image onLightOnImage;
     juce::TextButton timbreToggleButton;
-    float aspect = 0.88f;           // window width / height
+    float aspect = 0.88f; // window width / height
 
 private:
     void makeLooks(); // [message]

@@ -4,9 +4,9 @@
 
 namespace
 {
-// The height the line limit is counted in: one line per 24 pixels of text area,
-// whatever height the text is finally drawn at.
-constexpr float lineHeight = 24.0f;
+    // The height the line limit is counted in: one line per 24 pixels of text area,
+    // whatever height the text is finally drawn at.
+    constexpr float lineHeight = 24.0f;
 } // namespace
 
 FloaterFeel::FloaterFeel()

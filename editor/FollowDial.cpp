@@ -9,67 +9,67 @@
 
 namespace
 {
-// Value and version text: whitesmoke, faded over the ring and the wheel's disc.
-constexpr float valueOpacity = 0.4f;
-constexpr float versionOpacityPerTick = 0.02f; // the line fades out over its last 30 ticks
-constexpr float versionOpacityMax = 0.6f;
+    // Value and version text: whitesmoke, faded over the ring and the wheel's disc.
+    constexpr float valueOpacity = 0.4f;
+    constexpr float versionOpacityPerTick = 0.02f; // the line fades out over its last 30 ticks
+    constexpr float versionOpacityMax = 0.6f;
 
-// Text heights as shares of the dial's height.
-constexpr float valueHeightShare = 1.0f / 6.0f;
-constexpr float versionHeightShare = 1.0f / 12.0f;
+    // Text heights as shares of the dial's height.
+    constexpr float valueHeightShare = 1.0f / 6.0f;
+    constexpr float versionHeightShare = 1.0f / 12.0f;
 
-// The plug-in's version as the version line writes it; the same as the VERSION
-// file, which gives the plug-in formats theirs.
-constexpr const char* versionText = "5.3.1";
+    // The plug-in's version as the version line writes it; the same as the VERSION
+    // file, which gives the plug-in formats theirs.
+    constexpr const char* versionText = "5.3.1";
 
-// The format names the version line shows; other formats leave the name empty.
-juce::String formatName (juce::AudioProcessor::WrapperType type)
-{
-    switch (type)
+    // The format names the version line shows; other formats leave the name empty.
+    juce::String formatName (juce::AudioProcessor::WrapperType type)
     {
-        case juce::AudioProcessor::wrapperType_VST:
-            return "VST";
-        case juce::AudioProcessor::wrapperType_VST3:
-            return "VST3";
-        case juce::AudioProcessor::wrapperType_AudioUnit:
-            return "AU";
-        case juce::AudioProcessor::wrapperType_AAX:
-            return "AAX";
-        default:
-            return {};
+        switch (type)
+        {
+            case juce::AudioProcessor::wrapperType_VST:
+                return "VST";
+            case juce::AudioProcessor::wrapperType_VST3:
+                return "VST3";
+            case juce::AudioProcessor::wrapperType_AudioUnit:
+                return "AU";
+            case juce::AudioProcessor::wrapperType_AAX:
+                return "AAX";
+            default:
+                return {};
+        }
     }
-}
 
-// The ring picture is transparent inside and outside its ring. Drawing it turned
-// costs some 10 ns a pixel in the software renderer, so paint clips the draw to
-// the ring: the radii (picture pixels, from its centre) between which it has
-// ink, found once, widened by a margin that keeps resampled edge pixels whole.
-juce::Range<float> inkedRadii (const juce::Image& picture)
-{
-    constexpr float margin = 2.0f;
-    if (! picture.isValid())
-        return {};
+    // The ring picture is transparent inside and outside its ring. Drawing it turned
+    // costs some 10 ns a pixel in the software renderer, so paint clips the draw to
+    // the ring: the radii (picture pixels, from its centre) between which it has
+    // ink, found once, widened by a margin that keeps resampled edge pixels whole.
+    juce::Range<float> inkedRadii (const juce::Image& picture)
+    {
+        constexpr float margin = 2.0f;
+        if (! picture.isValid())
+            return {};
 
-    const juce::Point<float> centre { (float) picture.getWidth() / 2.0f, (float) picture.getHeight() / 2.0f };
-    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
-    float inner = std::numeric_limits<float>::max(), outer = 0.0f;
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            if (pixels.getPixelColour (x, y).getAlpha() != 0)
-            {
-                const float r = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
-                inner = juce::jmin (inner, r);
-                outer = juce::jmax (outer, r);
-            }
-    if (outer == 0.0f)
-        return {};
-    return { juce::jmax (0.0f, inner - margin), outer + margin };
-}
+        const juce::Point<float> centre { (float) picture.getWidth() / 2.0f, (float) picture.getHeight() / 2.0f };
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+        float inner = std::numeric_limits<float>::max(), outer = 0.0f;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                {
+                    const float r = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
+                    inner = juce::jmin (inner, r);
+                    outer = juce::jmax (outer, r);
+                }
+        if (outer == 0.0f)
+            return {};
+        return { juce::jmax (0.0f, inner - margin), outer + margin };
+    }
 
-const Wheel& shownWheel (const TarvendaleAudioProcessor& processor, int wheelIndex)
-{
-    return wheelIndex == 1 ? processor.timbWheel : processor.mainWheel;
-}
+    const Wheel& shownWheel (const TarvendaleAudioProcessor& processor, int wheelIndex)
+    {
+        return wheelIndex == 1 ? processor.timbWheel : processor.mainWheel;
+    }
 } // namespace
 
 //==============================================================================

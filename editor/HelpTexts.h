@@ -9,9 +9,9 @@
 
 struct HelpEntry
 {
-    const char* key;   // component name of the control
+    const char* key; // component name of the control
     const char* title; // shown in the help box's title bar
-    const char* text;  // shown in its text area; '\n' breaks a line
+    const char* text; // shown in its text area; '\n' breaks a line
 };
 
 namespace HelpTexts

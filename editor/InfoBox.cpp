@@ -5,13 +5,13 @@
 
 namespace
 {
-    constexpr float helpTextHeight = 20.0f;  // font height of the text area, pixels
-    constexpr int displayMargin = 20;        // kept free at each edge of the display's user area
+    constexpr float helpTextHeight = 20.0f; // font height of the text area, pixels
+    constexpr int displayMargin = 20; // kept free at each edge of the display's user area
 
     const juce::Colour boxWidgetBackground { 0xff102030 };
     const juce::Colour boxTextBackground { 0xff152535 };
     const juce::Colour boxTextOutline { 0xff30ffff };
-    const juce::Colour boxTitleText { 0xfffffff0 };  // ivory
+    const juce::Colour boxTitleText { 0xfffffff0 }; // ivory
     const juce::Colour helpTextColour { 0xffffefd5 }; // papayawhip, over the look's white
 }
 

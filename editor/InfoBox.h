@@ -43,10 +43,10 @@ public:
     static constexpr int boxHeight = 360;
 
     //==============================================================================
-    juce::String infoTitle;                  // title of the entry shown last
-    juce::TextEditor helpText;               // read-only text area, the non-owned content
-    TarvendaleLookAndFeel boxLookAndFeel;    // title bar, its button and the text area
-    EditorMain* owner = nullptr;             // the panel that opened the box; not owned
+    juce::String infoTitle; // title of the entry shown last
+    juce::TextEditor helpText; // read-only text area, the non-owned content
+    TarvendaleLookAndFeel boxLookAndFeel; // title bar, its button and the text area
+    EditorMain* owner = nullptr; // the panel that opened the box; not owned
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoBox)

@@ -6,36 +6,36 @@
 
 namespace
 {
-// Tables by position within the octave. White keys C D E F G A B: the shape of
-// each (C and F share one, so do E and B) and the semitones to the next white key.
-constexpr std::array<int, 7> whiteKeyShape { 0, 1, 2, 0, 3, 4, 2 };
-constexpr std::array<int, 7> whiteKeyStep { 2, 2, 1, 2, 2, 2, 1 };
+    // Tables by position within the octave. White keys C D E F G A B: the shape of
+    // each (C and F share one, so do E and B) and the semitones to the next white key.
+    constexpr std::array<int, 7> whiteKeyShape { 0, 1, 2, 0, 3, 4, 2 };
+    constexpr std::array<int, 7> whiteKeyStep { 2, 2, 1, 2, 2, 2, 1 };
 
-// Black keys C# D# F# G# A#: semitones to the next black key, and the distance
-// to its left edge in units of width / 168 (a white pitch is 6 units).
-constexpr std::array<int, 5> blackKeyStep { 2, 3, 2, 2, 3 };
-constexpr std::array<int, 5> blackKeyAdvance { 8, 10, 7, 7, 10 };
+    // Black keys C# D# F# G# A#: semitones to the next black key, and the distance
+    // to its left edge in units of width / 168 (a white pitch is 6 units).
+    constexpr std::array<int, 5> blackKeyStep { 2, 3, 2, 2, 3 };
+    constexpr std::array<int, 5> blackKeyAdvance { 8, 10, 7, 7, 10 };
 
-constexpr int blackShape = 5;
+    constexpr int blackShape = 5;
 
-// Sizes as shares of the display's width and height: white keys on a pitch of
-// width / 28 (seven per octave, four octaves), each shape a little narrower so
-// the painted gap between keys stays visible; black keys hang from the top edge.
-constexpr float whitePitchShare = 1.0f / 28.0f;
-constexpr float whiteWidthShare = 1.0f / 32.0f;
-constexpr float blackWidthShare = 1.0f / 56.0f;
-constexpr float blackUnitShare = 1.0f / 168.0f;
-constexpr float blackHeightShare = 0.6060606f;
+    // Sizes as shares of the display's width and height: white keys on a pitch of
+    // width / 28 (seven per octave, four octaves), each shape a little narrower so
+    // the painted gap between keys stays visible; black keys hang from the top edge.
+    constexpr float whitePitchShare = 1.0f / 28.0f;
+    constexpr float whiteWidthShare = 1.0f / 32.0f;
+    constexpr float blackWidthShare = 1.0f / 56.0f;
+    constexpr float blackUnitShare = 1.0f / 168.0f;
+    constexpr float blackHeightShare = 0.6060606f;
 
-bool isHeld (const TarvendaleAudioProcessor& processor, int key)
-{
-    return processor.keyDown[(size_t) key].load();
-}
+    bool isHeld (const TarvendaleAudioProcessor& processor, int key)
+    {
+        return processor.keyDown[(size_t) key].load();
+    }
 
-std::unique_ptr<juce::Drawable> parseShape (const char* data, int size)
-{
-    return juce::Drawable::createFromImageData (data, (size_t) size);
-}
+    std::unique_ptr<juce::Drawable> parseShape (const char* data, int size)
+    {
+        return juce::Drawable::createFromImageData (data, (size_t) size);
+    }
 } // namespace
 
 //==============================================================================

@@ -6,34 +6,34 @@
 
 namespace
 {
-// The puck's path: this share of the smaller side from the centre, just inside
-// the wheel face's rim.
-constexpr float puckRadiusPerSide = 0.416f;
+    // The puck's path: this share of the smaller side from the centre, just inside
+    // the wheel face's rim.
+    constexpr float puckRadiusPerSide = 0.416f;
 
-// The puck picture was drawn for a 356-pixel wheel; it scales with the width.
-constexpr float puckDesignWidth = 356.0f;
+    // The puck picture was drawn for a 356-pixel wheel; it scales with the width.
+    constexpr float puckDesignWidth = 356.0f;
 
-struct PuckPlacement
-{
-    juce::Point<float> centre;
-    float angle = 0.0f; // radians, clockwise from straight up
-    float scale = 1.0f;
-};
+    struct PuckPlacement
+    {
+        juce::Point<float> centre;
+        float angle = 0.0f; // radians, clockwise from straight up
+        float scale = 1.0f;
+    };
 
-PuckPlacement placePuck (int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle)
-{
-    const auto side = (float) juce::jmin (width, height);
-    const auto cx = (float) (x + width / 2);
-    const auto cy = (float) (y + height / 2);
-    const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    const float radius = puckRadiusPerSide * side;
+    PuckPlacement placePuck (int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle)
+    {
+        const auto side = (float) juce::jmin (width, height);
+        const auto cx = (float) (x + width / 2);
+        const auto cy = (float) (y + height / 2);
+        const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+        const float radius = puckRadiusPerSide * side;
 
-    // 0 rad is straight up and angles grow clockwise, screen y pointing down.
-    const float upright = angle + juce::MathConstants<float>::halfPi;
-    return {{cx - radius * std::cos (upright), cy - radius * std::sin (upright)},
-            angle,
-            (float) width / puckDesignWidth};
-}
+        // 0 rad is straight up and angles grow clockwise, screen y pointing down.
+        const float upright = angle + juce::MathConstants<float>::halfPi;
+        return { { cx - radius * std::cos (upright), cy - radius * std::sin (upright) },
+                 angle,
+                 (float) width / puckDesignWidth };
+    }
 } // namespace
 
 //==============================================================================

@@ -4,8 +4,8 @@
 
 namespace
 {
-// Half the text of the panel's other buttons.
-constexpr float buttonTextFraction = 0.4f;
+    // Half the text of the panel's other buttons.
+    constexpr float buttonTextFraction = 0.4f;
 } // namespace
 
 MidiOptionsLookAndFeel::MidiOptionsLookAndFeel()

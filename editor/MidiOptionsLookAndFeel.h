@@ -19,7 +19,7 @@ public:
                                juce::Button& button,
                                const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted,
-                               bool shouldDrawButtonAsDown) override;                // [message]
+                               bool shouldDrawButtonAsDown) override; // [message]
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override; // [message]
 
 private:

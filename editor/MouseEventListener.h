@@ -12,7 +12,7 @@ class MouseEventListener : public juce::MouseListener
 {
 public:
     void mouseEnter (const juce::MouseEvent& e) override; // [message]
-    void mouseExit (const juce::MouseEvent& e) override;  // [message]
+    void mouseExit (const juce::MouseEvent& e) override; // [message]
 
     // Where the events go; not owned.
     juce::Component* targetComponent = nullptr;

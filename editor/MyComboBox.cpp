@@ -2,13 +2,13 @@
 
 namespace
 {
-// The panel's hover handler is its juce::Component::mouseEnter override, so a
-// virtual call through its component base reaches it. EditorMain derives from
-// juce::Component first, so the component base starts at the panel's address.
-juce::Component* hoverTarget (EditorMain* owner)
-{
-    return reinterpret_cast<juce::Component*> (owner);
-}
+    // The panel's hover handler is its juce::Component::mouseEnter override, so a
+    // virtual call through its component base reaches it. EditorMain derives from
+    // juce::Component first, so the component base starts at the panel's address.
+    juce::Component* hoverTarget (EditorMain* owner)
+    {
+        return reinterpret_cast<juce::Component*> (owner);
+    }
 } // namespace
 
 MyComboBox::MyComboBox()

@@ -17,8 +17,8 @@ public:
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent& e) override; // [message]
-    void mouseExit (const juce::MouseEvent& e) override;  // [message]
-    void paint (juce::Graphics&) override;                // [message]
+    void mouseExit (const juce::MouseEvent& e) override; // [message]
+    void paint (juce::Graphics&) override; // [message]
 
     //==============================================================================
     // The panel whose hover handler hears this box; not owned. Set by the panel

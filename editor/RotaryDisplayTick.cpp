@@ -7,39 +7,39 @@
 
 namespace
 {
-// Tick shapes, in shares of the ring's smaller side: both this wide; the short
-// ones from 0.42 to 0.465 out, the long ones from 0.395 to 0.46.
-constexpr float tickWidth = 0.005f;
-constexpr float shortTickInner = 0.42f;
-constexpr float shortTickLength = 0.045000017f;
-constexpr float longTickInner = 0.395f;
-constexpr float longTickLength = 0.065f;
+    // Tick shapes, in shares of the ring's smaller side: both this wide; the short
+    // ones from 0.42 to 0.465 out, the long ones from 0.395 to 0.46.
+    constexpr float tickWidth = 0.005f;
+    constexpr float shortTickInner = 0.42f;
+    constexpr float shortTickLength = 0.045000017f;
+    constexpr float longTickInner = 0.395f;
+    constexpr float longTickLength = 0.065f;
 
-// Five ticks per semitone: a long one and four short ones (0.2 semitone apart).
-constexpr int ticksPerSemitone = 5;
+    // Five ticks per semitone: a long one and four short ones (0.2 semitone apart).
+    constexpr int ticksPerSemitone = 5;
 
-// The accumulated angle may fall this short of the end (radians) and still
-// draw the last tick.
-constexpr float endTolerance = 0.001f;
+    // The accumulated angle may fall this short of the end (radians) and still
+    // draw the last tick.
+    constexpr float endTolerance = 0.001f;
 
-// Numbers: font height and radius in shares of the smaller side, half a pixel
-// lower; a text box of this share of the width; "+" numbers moved left by a
-// share of the side so the digits, not the sign, sit on the tick.
-constexpr float numberHeight = 0.0425f;
-constexpr float numberRadius = 0.4416f;
-constexpr float numberDrop = 0.5f;
-constexpr float numberBoxPerWidth = 0.6f;
-constexpr float plusShift = 0.01f;
+    // Numbers: font height and radius in shares of the smaller side, half a pixel
+    // lower; a text box of this share of the width; "+" numbers moved left by a
+    // share of the side so the digits, not the sign, sit on the tick.
+    constexpr float numberHeight = 0.0425f;
+    constexpr float numberRadius = 0.4416f;
+    constexpr float numberDrop = 0.5f;
+    constexpr float numberBoxPerWidth = 0.6f;
+    constexpr float plusShift = 0.01f;
 
-// Above this range every other number is left out, or they would touch.
-constexpr float thinningAbove = 24.0f;
+    // Above this range every other number is left out, or they would touch.
+    constexpr float thinningAbove = 24.0f;
 
-// Shortest form of a whole number as a float prints it, with "+" on positives.
-juce::String numberText (float v)
-{
-    auto text = juce::String (v);
-    return v < 1.0f ? text : "+" + text;
-}
+    // Shortest form of a whole number as a float prints it, with "+" on positives.
+    juce::String numberText (float v)
+    {
+        auto text = juce::String (v);
+        return v < 1.0f ? text : "+" + text;
+    }
 } // namespace
 
 //==============================================================================
@@ -63,7 +63,7 @@ void RotaryDisplayTick::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     // Without a positive range or a forward sweep there is nothing to mark,
     // and the tick step below would never reach the end.
     const auto snap = (float) snapSlider->snapTo;
-    if (!std::isfinite (snap) || snap <= 0.0f || !(rotaryEndAngle > rotaryStartAngle))
+    if (! std::isfinite (snap) || snap <= 0.0f || ! (rotaryEndAngle > rotaryStartAngle))
         return;
 
     const auto side = (float) juce::jmin (width, height);
@@ -117,7 +117,7 @@ void RotaryDisplayTick::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 
         g.setColour (findColour (juce::Slider::textBoxHighlightColourId));
         const float upright = a + juce::MathConstants<float>::halfPi;
-        const juce::Point<float> q{cx - radius * std::cos (upright), cy - radius * std::sin (upright) + numberDrop};
+        const juce::Point<float> q { cx - radius * std::cos (upright), cy - radius * std::sin (upright) + numberDrop };
         auto box = juce::Rectangle<float> (boxSide, boxSide).withCentre (q);
         if (v >= 1.0f)
             box = box.translated (-plusShift * side, 0.0f);

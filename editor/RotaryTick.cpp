@@ -4,11 +4,11 @@
 
 namespace
 {
-// The pointer bar, in shares of the dial's smaller side: this wide, reaching
-// from the inner to the outer radius above the centre.
-constexpr float barWidth = 0.05f;
-constexpr float barInner = 0.2f;
-constexpr float barLength = 0.25f;
+    // The pointer bar, in shares of the dial's smaller side: this wide, reaching
+    // from the inner to the outer radius above the centre.
+    constexpr float barWidth = 0.05f;
+    constexpr float barInner = 0.2f;
+    constexpr float barLength = 0.25f;
 } // namespace
 
 //==============================================================================

@@ -2,31 +2,28 @@
 
 namespace
 {
-constexpr float dimmedAlpha = 0.6f;
+    constexpr float dimmedAlpha = 0.6f;
 
-// The shape fills the middle 40 % of a square as high as the button.
-constexpr float shapeMarginFraction = 0.3f;
+    // The shape fills the middle 40 % of a square as high as the button.
+    constexpr float shapeMarginFraction = 0.3f;
 
-// The title bar's colour: that of the nearest window's look-and-feel when it has
-// a colour scheme, else white.
-juce::Colour titleBarColour (juce::Component& button)
-{
-    if (auto* window = button.findParentComponentOfClass<juce::ResizableWindow>())
-        if (auto* look = dynamic_cast<juce::LookAndFeel_V4*> (&window->getLookAndFeel()))
-            return look->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground);
+    // The title bar's colour: that of the nearest window's look-and-feel when it has
+    // a colour scheme, else white.
+    juce::Colour titleBarColour (juce::Component& button)
+    {
+        if (auto* window = button.findParentComponentOfClass<juce::ResizableWindow>())
+            if (auto* look = dynamic_cast<juce::LookAndFeel_V4*> (&window->getLookAndFeel()))
+                return look->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground);
 
-    return juce::Colours::white;
-}
+        return juce::Colours::white;
+    }
 } // namespace
 
 TarvdocumentWindowButton::TarvdocumentWindowButton (const juce::String& name,
                                                     juce::Colour colourToUse,
                                                     const juce::Path& normal,
                                                     const juce::Path& toggled)
-    : juce::Button (name)
-    , colour (colourToUse)
-    , normalShape (normal)
-    , toggledShape (toggled)
+    : juce::Button (name), colour (colourToUse), normalShape (normal), toggledShape (toggled)
 {
 }
 

@@ -17,9 +17,9 @@ public:
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override; // [message]
 
-    juce::Colour colour;      // the shape's colour
-    juce::Path normalShape;   // drawn while the toggle state is off
-    juce::Path toggledShape;  // drawn while the toggle state is on
+    juce::Colour colour; // the shape's colour
+    juce::Path normalShape; // drawn while the toggle state is off
+    juce::Path toggledShape; // drawn while the toggle state is on
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvdocumentWindowButton)

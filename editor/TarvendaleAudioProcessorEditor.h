@@ -25,10 +25,10 @@ public:
     void resized() override; // [message]
 
     //==============================================================================
-    static constexpr int minimumSize = 320;   // smallest width and height, pixels
+    static constexpr int minimumSize = 320; // smallest width and height, pixels
     static constexpr int defaultHeight = 512; // height when none is saved
 
-    std::unique_ptr<EditorMain> editorMain;            // the panel
+    std::unique_ptr<EditorMain> editorMain; // the panel
     TarvendaleAudioProcessor* audioProcessor = nullptr; // not owned
 
 private:

@@ -6,34 +6,34 @@
 
 namespace
 {
-// Text heights as fractions of the control's height; the combo boxes' with a
-// floor that keeps tiny boxes readable.
-constexpr float buttonTextFraction = 0.8f;
-constexpr float comboTextFraction = 0.8f;
-constexpr float minComboTextHeight = 16.0f;
+    // Text heights as fractions of the control's height; the combo boxes' with a
+    // floor that keeps tiny boxes readable.
+    constexpr float buttonTextFraction = 0.8f;
+    constexpr float comboTextFraction = 0.8f;
+    constexpr float minComboTextHeight = 16.0f;
 
-// The selected range of a combo box is drawn at this height, whatever its box.
-constexpr float comboLabelTextHeight = 35.5f;
+    // The selected range of a combo box is drawn at this height, whatever its box.
+    constexpr float comboLabelTextHeight = 35.5f;
 
-// The item list opens at least three quarters as wide as its box, with items
-// three quarters as high as the box's text.
-constexpr float popupWidthFraction = 0.75f;
-constexpr float popupItemHeightFraction = 0.75f;
+    // The item list opens at least three quarters as wide as its box, with items
+    // three quarters as high as the box's text.
+    constexpr float popupWidthFraction = 0.75f;
+    constexpr float popupItemHeightFraction = 0.75f;
 
-// Popup items: side and top/bottom margins of the drawn area, and the text
-// height as a fraction of that area's height (1 / 1.2).
-constexpr int itemSideMargin = 8;
-constexpr int itemTopMargin = 1;
-constexpr float itemTextFraction = 0.8333333f;
+    // Popup items: side and top/bottom margins of the drawn area, and the text
+    // height as a fraction of that area's height (1 / 1.2).
+    constexpr int itemSideMargin = 8;
+    constexpr int itemTopMargin = 1;
+    constexpr float itemTextFraction = 0.8333333f;
 
-// Same height as the standard popup-menu font.
-constexpr float popupMenuFontHeight = 17.0f;
+    // Same height as the standard popup-menu font.
+    constexpr float popupMenuFontHeight = 17.0f;
 
-// Title bar: text height and the part of the bar's height the text box takes.
-constexpr float titleTextFraction = 0.65f;
-constexpr double titleBoxFraction = 0.8;
+    // Title bar: text height and the part of the bar's height the text box takes.
+    constexpr float titleTextFraction = 0.65f;
+    constexpr double titleBoxFraction = 0.8;
 
-constexpr float crossThickness = 0.25f;
+    constexpr float crossThickness = 0.25f;
 } // namespace
 
 TarvendaleLookAndFeel::TarvendaleLookAndFeel()

@@ -22,7 +22,7 @@ public:
                                juce::Button& button,
                                const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted,
-                               bool shouldDrawButtonAsDown) override;                // [message]
+                               bool shouldDrawButtonAsDown) override; // [message]
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override; // [message]
 
     //==============================================================================
@@ -38,12 +38,12 @@ public:
                             const juce::String& shortcutKeyText,
                             const juce::Drawable* icon,
                             const juce::Colour* textColour) override; // [message]
-    juce::Font getPopupMenuFont() override;                           // [message]
+    juce::Font getPopupMenuFont() override; // [message]
 
     //==============================================================================
     // juce::ComboBox::LookAndFeelMethods
-    juce::Font getComboBoxFont (juce::ComboBox& box) override;                                             // [message]
-    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;                          // [message]
+    juce::Font getComboBoxFont (juce::ComboBox& box) override; // [message]
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override; // [message]
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override; // [message]
 
     //==============================================================================
@@ -60,7 +60,7 @@ public:
                                      int titleSpaceW,
                                      const juce::Image* icon,
                                      bool drawTitleTextOnLeft) override; // [message]
-    juce::Button* createDocumentWindowButton (int buttonType) override;  // [message]
+    juce::Button* createDocumentWindowButton (int buttonType) override; // [message]
 
 private:
     juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;

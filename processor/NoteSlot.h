@@ -10,10 +10,10 @@ struct NoteSlot
     // never matches a note-off.
     static constexpr int noKey = -1000;
 
-    bool active = false;     // sounding or releasing: its voice runs in Multi mode
-    int voiceIndex = 0;      // the bank voice it drives, always the slot's own index
-    float level = 0.0f;      // voice gain; the bank applies max (level, 0)
-    float levelStep = 0.0f;  // per-sample change of level: +15/sr attack, -15/sr release, 0 at rest
-    int key = noKey;         // MIDI note number - 36
-    float semitones = 0.0f;  // MIDI note number - 60: the slot's transposition
+    bool active = false; // sounding or releasing: its voice runs in Multi mode
+    int voiceIndex = 0; // the bank voice it drives, always the slot's own index
+    float level = 0.0f; // voice gain; the bank applies max (level, 0)
+    float levelStep = 0.0f; // per-sample change of level: +15/sr attack, -15/sr release, 0 at rest
+    int key = noKey; // MIDI note number - 36
+    float semitones = 0.0f; // MIDI note number - 60: the slot's transposition
 };

@@ -34,7 +34,7 @@ public:
 
     operator Value() const noexcept { return load(); } // [any thread]
 
-    Value load() const noexcept { return value.load (std::memory_order_relaxed); }                // [any thread]
+    Value load() const noexcept { return value.load (std::memory_order_relaxed); } // [any thread]
     void store (Value newValue) noexcept { value.store (newValue, std::memory_order_relaxed); } // [any thread]
     Value exchange (Value newValue) noexcept { return value.exchange (newValue, std::memory_order_relaxed); } // [any thread]
 

@@ -47,14 +47,14 @@ public:
     void processFrame (const float* in, float* out, int numChannels); // [audio]
 
     //==============================================================================
-    int blockSize = 0;                    // N in samples; voice frame size, dry delay and latency
+    int blockSize = 0; // N in samples; voice frame size, dry delay and latency
     std::array<std::unique_ptr<ShifterVoice>, numVoices> voices; // voice i serves note slot i
-    DelayLine dryDelay[maxChannels];      // dry delay of channel 0 and 1, sized to N by prepare
-    float mainSemitones = 0.0f;           // pitch wheel output for the current frame
-    float timbreSemitones = 0.0f;         // timbre wheel output for the current frame
-    float sampleRate = 0.0f;              // written by prepareToPlay before prepare
-    TarvendaleAudioProcessor* processor;  // the owner: mode, timbre flag and note slots
-    bool prepared = false;                // true once prepare has built the voices
+    DelayLine dryDelay[maxChannels]; // dry delay of channel 0 and 1, sized to N by prepare
+    float mainSemitones = 0.0f; // pitch wheel output for the current frame
+    float timbreSemitones = 0.0f; // timbre wheel output for the current frame
+    float sampleRate = 0.0f; // written by prepareToPlay before prepare
+    TarvendaleAudioProcessor* processor; // the owner: mode, timbre flag and note slots
+    bool prepared = false; // true once prepare has built the voices
 
 private:
     void runVoice (int index, float pitchRatio, float formantFactor, const float* in,

@@ -43,9 +43,9 @@ namespace
 TarvendaleAudioProcessor::TarvendaleAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , valueTreeState (*this, nullptr)
-    , shifterBank (std::make_unique<ShifterBank> (*this))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr),
+      shifterBank (std::make_unique<ShifterBank> (*this))
 {
     addParameters();
     valueTreeState.state = juce::ValueTree ("Tarvendale_0");

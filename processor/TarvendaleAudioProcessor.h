@@ -136,8 +136,8 @@ public:
     // Everything else below belongs to the audio thread and preparation.
 
     static constexpr int numNoteSlots = 8;
-    static constexpr int lowestKeyNote = 36;   // MIDI note of keyDown[0]
-    static constexpr int numKeys = 49;         // notes 36..84 on the keyboard display
+    static constexpr int lowestKeyNote = 36; // MIDI note of keyDown[0]
+    static constexpr int numKeys = 49; // notes 36..84 on the keyboard display
 
     // The parameter container; JUCE keeps its raw values atomic for the audio thread.
     juce::AudioProcessorValueTreeState valueTreeState;

@@ -50,20 +50,20 @@ struct Wheel
     //==============================================================================
     // The record, in its documented order. a = the audio thread (and preparation)
     // alone; e = also written by the editor's dials; r = also read by the editor.
-    double target = -99999.0;                     // a: the setting, 0..1 (the wheel parameter); no setting yet
-    RelaxedAtomic<double> maxSlew { 0.001 };      // e: largest change of slewedGoal per sample
-    RelaxedAtomic<double> smooth { 0.1 };         // e: smooth parameter, 0..1
-    RelaxedAtomic<double> gravity { 0.0 };        // e: shaped gravity
-    RelaxedAtomic<double> inertia { 0.0 };        // e: inertia parameter, 0..1
-    RelaxedAtomic<double> acceleration { 0.0 };   // e: change of velocity per sample
-    RelaxedAtomic<double> gravityCoef { 0.0 };    // e: share of the distance to slewedGoal covered per sample
-    double velocity = 0.0;                        // a: change of position per sample from the inertia term
-    RelaxedAtomic<double> position { 0.0 };       // r: the followed position
-    double slewedGoal = 0.0;                      // a: the goal after the slew limit
-    double offsetSemitones = 0.0;                 // a: transposition added to the goal (Single-mode notes)
+    double target = -99999.0; // a: the setting, 0..1 (the wheel parameter); no setting yet
+    RelaxedAtomic<double> maxSlew { 0.001 }; // e: largest change of slewedGoal per sample
+    RelaxedAtomic<double> smooth { 0.1 }; // e: smooth parameter, 0..1
+    RelaxedAtomic<double> gravity { 0.0 }; // e: shaped gravity
+    RelaxedAtomic<double> inertia { 0.0 }; // e: inertia parameter, 0..1
+    RelaxedAtomic<double> acceleration { 0.0 }; // e: change of velocity per sample
+    RelaxedAtomic<double> gravityCoef { 0.0 }; // e: share of the distance to slewedGoal covered per sample
+    double velocity = 0.0; // a: change of position per sample from the inertia term
+    RelaxedAtomic<double> position { 0.0 }; // r: the followed position
+    double slewedGoal = 0.0; // a: the goal after the slew limit
+    double offsetSemitones = 0.0; // a: transposition added to the goal (Single-mode notes)
     RelaxedAtomic<double> rangeSemitones { -1.0 }; // r: one of wheelRanges; -1 = no range yet
-    double invRange = -1.0;                       // a: 1 / rangeSemitones
-    RelaxedAtomic<double> rateFactor { 0.0 };     // r: 44100 / sample rate (preparation); 0 holds the physics still
+    double invRange = -1.0; // a: 1 / rangeSemitones
+    RelaxedAtomic<double> rateFactor { 0.0 }; // r: 44100 / sample rate (preparation); 0 holds the physics still
 
 private:
     double goal() const { return target + offsetSemitones * invRange; }

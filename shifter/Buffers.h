@@ -6,7 +6,7 @@
 // allocation; it is empty otherwise.
 
 #ifndef TARVENDALE_BUFFER_HOOK
- #define TARVENDALE_BUFFER_HOOK(bytes)
+#define TARVENDALE_BUFFER_HOOK(bytes)
 #endif
 
 // A plain heap block of `bytes` bytes, contents undefined, aligned for the

@@ -20,8 +20,7 @@ namespace
 // Set-up (may allocate)
 
 DelayLine::DelayLine()
-    : buffer (allocArray<float> (defaultLength + spareFloats))
-    , length (defaultLength)
+    : buffer (allocArray<float> (defaultLength + spareFloats)), length (defaultLength)
 {
     // Cleared here too, so a line stepped before its first resize gives silence
     // rather than whatever the heap held.

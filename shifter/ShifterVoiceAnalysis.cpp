@@ -22,7 +22,6 @@ namespace
     // The formant division runs over 32 bins per step (eight groups of four).
     constexpr int divisionBins = 32;
 
-
     // Below this share of an analysis hop between the centres of two frames of
     // different framings, their phases tell too little of a partial's
     // frequency: the bin's centre frequency is taken instead (off by at most
@@ -87,8 +86,7 @@ void ShifterVoice::analyse()
     // are for output frames of another frequency scale than the last: they are
     // re-measured. After a jump the first new frame continues the old output's
     // phases instead.
-    const bool replaced = spanPlaced
-                          && (framing != synthesisFraming || placedSpan != (double) framing * (double) synthesisHop);
+    const bool replaced = spanPlaced && (framing != synthesisFraming || placedSpan != (double) framing * (double) synthesisHop);
     const bool reframed = ! continueAcrossJump && (framing != oldFraming || replaced);
     advanceSpan = (double) analysisHop;
     for (int ch = 0; ch < channelCount; ++ch)

@@ -21,9 +21,9 @@
 
 namespace
 {
-    constexpr int blockSize = 512;           // samples per processBlock call
-    constexpr int outputBitsPerSample = 32;  // JUCE writes 32-bit WAV as IEEE float: no clipping
-    constexpr int settleMilliseconds = 100;  // lets a VST3 plug-in's latency reach the host
+    constexpr int blockSize = 512; // samples per processBlock call
+    constexpr int outputBitsPerSample = 32; // JUCE writes 32-bit WAV as IEEE float: no clipping
+    constexpr int settleMilliseconds = 100; // lets a VST3 plug-in's latency reach the host
     constexpr int exitBadArguments = 2;
     constexpr int exitFailure = 1;
 
@@ -62,7 +62,7 @@ namespace
     struct ParameterSetting
     {
         juce::String id;
-        float value = 0.0f;  // normalised
+        float value = 0.0f; // normalised
     };
 
     struct Options
@@ -144,8 +144,7 @@ namespace
         if (reader == nullptr)
             throw RenderError ("not a readable WAV file: " + file.getFullPathName());
         if (reader->numChannels < 1 || reader->numChannels > 2)
-            throw RenderError ("input must be mono or stereo, " + file.getFileName() + " has "
-                               + juce::String (reader->numChannels) + " channels");
+            throw RenderError ("input must be mono or stereo, " + file.getFileName() + " has " + juce::String (reader->numChannels) + " channels");
         if (reader->lengthInSamples > std::numeric_limits<int>::max() - blockSize)
             throw RenderError ("input file is too long: " + file.getFullPathName());
 
@@ -204,16 +203,14 @@ namespace
         juce::String error;
         loaded.instance = PluginLoader::load (*loaded.format, file, sampleRate, blockSize, description, error);
         if (loaded.instance == nullptr)
-            throw RenderError ("the plug-in failed to load: " + file.getFullPathName()
-                               + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
+            throw RenderError ("the plug-in failed to load: " + file.getFullPathName() + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
         return loaded;
     }
 
     void setLayout (juce::AudioPluginInstance& plugin, int numChannels)
     {
         if (! PluginLoader::setChannels (plugin, numChannels))
-            throw RenderError ("the plug-in does not accept " + (numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo()).getDescription()
-                               + " in and out");
+            throw RenderError ("the plug-in does not accept " + (numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo()).getDescription() + " in and out");
     }
 
     // IDs map to the plug-in's parameter indices through their creation order.
@@ -283,7 +280,7 @@ namespace
                     wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), outputBitsPerSample, {}, 0));
                 if (writer != nullptr)
                 {
-                    stream.release();  // the writer owns the stream now
+                    stream.release(); // the writer owns the stream now
                     written = writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
                 }
             }
@@ -305,7 +302,7 @@ namespace
             return 0;
         }
 
-        formatFor (options.plugin);  // a missing plug-in is reported before any audio is read
+        formatFor (options.plugin); // a missing plug-in is reported before any audio is read
         const auto input = readInput (options.input);
         const auto midi = readMidi (options.midi, input.sampleRate);
         auto loaded = loadPlugin (options.plugin, input.sampleRate);

@@ -75,8 +75,7 @@ namespace
         if (end == text || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
             throw ToolError (what + " is not a number of semitones: '" + text + "'");
         if (std::abs (value) > maxSemitones)
-            throw ToolError (what + " of " + text + " semitones is out of range (at most "
-                             + std::to_string ((int) maxSemitones) + " either way)");
+            throw ToolError (what + " of " + text + " semitones is out of range (at most " + std::to_string ((int) maxSemitones) + " either way)");
         return (float) value;
     }
 
@@ -87,8 +86,7 @@ namespace
     {
     public:
         PendingWav (const juce::File& target, double sampleRate, int numChannels, int bitsPerSample)
-            : targetFile (target)
-            , tempFile (target)
+            : targetFile (target), tempFile (target)
         {
             if (! target.getParentDirectory().isDirectory())
                 throw ToolError ("cannot write '" + path() + "': its folder does not exist");
@@ -149,8 +147,7 @@ namespace
         stream.release(); // the reader owns it now
 
         if (reader->numChannels != 1 && reader->numChannels != 2)
-            throw ToolError ("cannot shift '" + path + "': it has " + std::to_string (reader->numChannels)
-                             + " channels; only mono and stereo files are supported");
+            throw ToolError ("cannot shift '" + path + "': it has " + std::to_string (reader->numChannels) + " channels; only mono and stereo files are supported");
         return reader;
     }
 

@@ -8,24 +8,24 @@
 
 namespace
 {
-constexpr int dialSize = 223;
+    constexpr int dialSize = 223;
 
-// args: ticks before measuring (501 shows the version line)
-void paintFollowDial (benchmark::State& state)
-{
-    TarvendaleAudioProcessor processor;
-    processor.mainWheel.rangeSemitones = 12.0;
-    processor.mainWheel.position = 0.637;
+    // args: ticks before measuring (501 shows the version line)
+    void paintFollowDial (benchmark::State& state)
+    {
+        TarvendaleAudioProcessor processor;
+        processor.mainWheel.rangeSemitones = 12.0;
+        processor.mainWheel.position = 0.637;
 
-    FollowDial dial;
-    dial.rotaryParameters = juce::Slider().getRotaryParameters();
-    dial.setSize (dialSize, dialSize);
-    dial.setPluginInfo (&processor, 0);
-    for (auto i = state.range (0); --i >= 0;)
-        dial.timerCallback();
+        FollowDial dial;
+        dial.rotaryParameters = juce::Slider().getRotaryParameters();
+        dial.setSize (dialSize, dialSize);
+        dial.setPluginInfo (&processor, 0);
+        for (auto i = state.range (0); --i >= 0;)
+            dial.timerCallback();
 
-    paintRepeatedly (state, dial);
-}
+        paintRepeatedly (state, dial);
+    }
 } // namespace
 
 BENCHMARK (paintFollowDial)->Arg (1)->Arg (501)->Unit (benchmark::kMicrosecond);

@@ -8,20 +8,20 @@
 
 namespace
 {
-constexpr int width = 336, height = 36;
+    constexpr int width = 336, height = 36;
 
-void paintKeyboardTenKeysHeld (benchmark::State& state)
-{
-    TarvendaleAudioProcessor processor;
-    for (int note : { 36, 40, 43, 48, 49, 55, 58, 64, 70, 83 })
-        processor.keyDown[(size_t) (note - TarvendaleAudioProcessor::lowestKeyNote)] = true;
+    void paintKeyboardTenKeysHeld (benchmark::State& state)
+    {
+        TarvendaleAudioProcessor processor;
+        for (int note : { 36, 40, 43, 48, 49, 55, 58, 64, 70, 83 })
+            processor.keyDown[(size_t) (note - TarvendaleAudioProcessor::lowestKeyNote)] = true;
 
-    Keyboard keyboard;
-    keyboard.audioProcessor = &processor;
-    keyboard.setSize (width, height);
+        Keyboard keyboard;
+        keyboard.audioProcessor = &processor;
+        keyboard.setSize (width, height);
 
-    paintRepeatedly (state, keyboard);
-}
+        paintRepeatedly (state, keyboard);
+    }
 } // namespace
 
 BENCHMARK (paintKeyboardTenKeysHeld)->Unit (benchmark::kMicrosecond);

@@ -8,24 +8,24 @@
 
 namespace
 {
-constexpr int wheelSize = 330;
+    constexpr int wheelSize = 330;
 
-// args: wheel value in percent (50 = upright; others need resampling at an angle)
-void paintWheel (benchmark::State& state)
-{
-    MainRotaryDraw look;
-    juce::SnapSlider wheel (nullptr);
-    wheel.setName ("mainWheelPar");
-    wheel.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    wheel.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    wheel.setRange (0.0, 1.0);
-    wheel.setValue ((double) state.range (0) / 100.0);
-    wheel.setSize (wheelSize, wheelSize);
-    wheel.setLookAndFeel (&look);
+    // args: wheel value in percent (50 = upright; others need resampling at an angle)
+    void paintWheel (benchmark::State& state)
+    {
+        MainRotaryDraw look;
+        juce::SnapSlider wheel (nullptr);
+        wheel.setName ("mainWheelPar");
+        wheel.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        wheel.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        wheel.setRange (0.0, 1.0);
+        wheel.setValue ((double) state.range (0) / 100.0);
+        wheel.setSize (wheelSize, wheelSize);
+        wheel.setLookAndFeel (&look);
 
-    paintRepeatedly (state, wheel);
-    wheel.setLookAndFeel (nullptr);
-}
+        paintRepeatedly (state, wheel);
+        wheel.setLookAndFeel (nullptr);
+    }
 } // namespace
 
 BENCHMARK (paintWheel)->Arg (50)->Arg (30)->Unit (benchmark::kMicrosecond);

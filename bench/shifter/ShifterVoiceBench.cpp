@@ -208,6 +208,6 @@ BENCHMARK (worstFrame)
     ->Name ("ShifterVoice/worstFrame")
     ->ArgNames ({ "rate", "ratio_x1000", "voices" })
     ->ArgsProduct ({ { 48000, 96000, 192000 }, { 500, 1000, 2000 }, { 1 } })
-    ->Args ({ 48000, 1498, maxVoices })  // +7 semitones
+    ->Args ({ 48000, 1498, maxVoices }) // +7 semitones
     ->Args ({ 192000, 2000, maxVoices }) // +12 semitones
     ->Unit (benchmark::kMillisecond);

@@ -11,28 +11,28 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+    constexpr double sampleRate = 48000.0;
 
-struct DialCase
-{
-    const char* what;
-    double value;
-    double gravity;         // after the gravity dial
-    double coefPerRate;     // gravity coefficient / the wheel's rate factor R
-    double maxSlewPerRate;  // after the smooth dial, / R
-};
+    struct DialCase
+    {
+        const char* what;
+        double value;
+        double gravity; // after the gravity dial
+        double coefPerRate; // gravity coefficient / the wheel's rate factor R
+        double maxSlewPerRate; // after the smooth dial, / R
+    };
 
-// gravity = min (v^5 + 0.002, 1); coefficient = min (R x 0.004 x gravity, 1);
-// smooth: q = 1.7 (1 - v)^3 + 0.30000000000000004, maxSlew = R x 1e-4 x q^4.
-const DialCase dialCases[] = {
-    { "at 0", 0.0, 0.002, 0.004 * 0.002, 1e-4 * std::pow (1.7 + 0.30000000000000004, 4.0) },
-    { "at 1", 1.0, 1.0, 0.004, 1e-4 * std::pow (0.30000000000000004, 4.0) },
-};
+    // gravity = min (v^5 + 0.002, 1); coefficient = min (R x 0.004 x gravity, 1);
+    // smooth: q = 1.7 (1 - v)^3 + 0.30000000000000004, maxSlew = R x 1e-4 x q^4.
+    const DialCase dialCases[] = {
+        { "at 0", 0.0, 0.002, 0.004 * 0.002, 1e-4 * std::pow (1.7 + 0.30000000000000004, 4.0) },
+        { "at 1", 1.0, 1.0, 0.004, 1e-4 * std::pow (0.30000000000000004, 4.0) },
+    };
 
-Wheel& wheelOf (TarvendaleAudioProcessor& p, int index)
-{
-    return index == 0 ? p.mainWheel : p.timbWheel;
-}
+    Wheel& wheelOf (TarvendaleAudioProcessor& p, int index)
+    {
+        return index == 0 ? p.mainWheel : p.timbWheel;
+    }
 } // namespace
 
 TEST (EditorMainBehaviour, DialsWriteTheirWheelsCoefficientsAtOnce)

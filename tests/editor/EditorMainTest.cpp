@@ -10,107 +10,134 @@
 
 namespace
 {
-enum class Kind { followDial, dial, snapSlider, textButton, imageButton, keyboard, led, comboBox, label };
-enum class Look { plain, wheel, dial, rangeDisplay, midi, panel, floater };
-enum class Listens { none, slider, sliderWithoutEffect, button, comboBox };
-
-struct ChildCase
-{
-    const char* name;
-    Kind kind;
-    juce::Rectangle<int> bounds;
-    Look look;
-    Listens listens;
-};
-
-// Bottom of the stack first, in design pixels.
-const ChildCase children[] = {
-    { "Pitch follower", Kind::followDial, { 145, 119, 223, 223 }, Look::plain, Listens::none },
-    { "Timbre follower", Kind::followDial, { 658, 120, 222, 222 }, Look::plain, Listens::none },
-    { "mainGravityPar", Kind::dial, { 85, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "mainInertiaPar", Kind::dial, { 217, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "mainSmoothPar", Kind::dial, { 351, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "timbGravityPar", Kind::dial, { 597, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "timbInertiaPar", Kind::dial, { 729, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "timbSmoothPar", Kind::dial, { 863, 422, 77, 77 }, Look::dial, Listens::slider },
-    { "", Kind::snapSlider, { 42, 16, 430, 430 }, Look::rangeDisplay, Listens::none },
-    { "", Kind::snapSlider, { 554, 16, 430, 430 }, Look::rangeDisplay, Listens::none },
-    { "timbWheelPar", Kind::snapSlider, { 604, 66, 330, 330 }, Look::wheel, Listens::sliderWithoutEffect },
-    { "mainWheelPar", Kind::snapSlider, { 92, 66, 330, 330 }, Look::wheel, Listens::sliderWithoutEffect },
-    { "mixerPar", Kind::dial, { 447, 504, 47, 47 }, Look::dial, Listens::slider },
-    { "MIDI", Kind::textButton, { 12, 518, 63, 48 }, Look::midi, Listens::button },
-    { "InfoBoxToggle", Kind::textButton, { 16, 386, 56, 28 }, Look::panel, Listens::button },
-    { "TimbreTogg", Kind::textButton, { 472, 331, 76, 96 }, Look::panel, Listens::button },
-    { "keyboard", Kind::keyboard, { 89, 526, 336, 36 }, Look::plain, Listens::none },
-    { "timbSnap", Kind::textButton, { 928, 22, 74, 50 }, Look::panel, Listens::button },
-    { "mainSnap", Kind::textButton, { 416, 26, 74, 42 }, Look::panel, Listens::button },
-    { "", Kind::imageButton, { 514, 364, 32, 32 }, Look::plain, Listens::none },
-    { "LED_input", Kind::led, { 462, 462, 16, 16 }, Look::plain, Listens::none },
-    { "LED_MIDI", Kind::led, { 35, 462, 16, 16 }, Look::plain, Listens::none },
-    { "timbreRange", Kind::comboBox, { 536, 22, 74, 50 }, Look::panel, Listens::comboBox },
-    { "mainRange", Kind::comboBox, { 24, 22, 74, 50 }, Look::panel, Listens::comboBox },
-    { "", Kind::label, { 0, 0, 40, 20 }, Look::floater, Listens::none },
-};
-
-bool isKind (juce::Component* c, Kind kind)
-{
-    switch (kind)
+    enum class Kind
     {
-        case Kind::followDial: return dynamic_cast<FollowDial*> (c) != nullptr;
-        case Kind::dial: return dynamic_cast<juce::Slider*> (c) != nullptr && dynamic_cast<juce::SnapSlider*> (c) == nullptr;
-        case Kind::snapSlider: return dynamic_cast<juce::SnapSlider*> (c) != nullptr;
-        case Kind::textButton: return dynamic_cast<juce::TextButton*> (c) != nullptr;
-        case Kind::imageButton: return dynamic_cast<juce::ImageButton*> (c) != nullptr;
-        case Kind::keyboard: return dynamic_cast<Keyboard*> (c) != nullptr;
-        case Kind::led: return dynamic_cast<LEDlight*> (c) != nullptr;
-        case Kind::comboBox: return dynamic_cast<MyComboBox*> (c) != nullptr;
-        case Kind::label: return dynamic_cast<juce::Label*> (c) != nullptr;
-    }
-    return false;
-}
+        followDial,
+        dial,
+        snapSlider,
+        textButton,
+        imageButton,
+        keyboard,
+        led,
+        comboBox,
+        label
+    };
+    enum class Look
+    {
+        plain,
+        wheel,
+        dial,
+        rangeDisplay,
+        midi,
+        panel,
+        floater
+    };
+    enum class Listens
+    {
+        none,
+        slider,
+        sliderWithoutEffect,
+        button,
+        comboBox
+    };
 
-juce::LookAndFeel* lookOf (EditorMain& panel, Look look)
-{
-    switch (look)
+    struct ChildCase
     {
-        case Look::plain: return &juce::LookAndFeel::getDefaultLookAndFeel();
-        case Look::wheel: return panel.wheelLook.get();
-        case Look::dial: return panel.dialLook.get();
-        case Look::rangeDisplay: return panel.rangeDisplayLook.get();
-        case Look::midi: return panel.midiLook.get();
-        case Look::panel: return panel.panelLook.get();
-        case Look::floater: return panel.floaterLook.get();
-    }
-    return nullptr;
-}
+        const char* name;
+        Kind kind;
+        juce::Rectangle<int> bounds;
+        Look look;
+        Listens listens;
+    };
 
-// Moves the control and reports whether the panel reacted: a dial shows the
-// floater, a button sets a text or restarts the blink, a box sets its range.
-bool panelReacts (EditorMain& panel, juce::Component* c)
-{
-    if (auto* slider = dynamic_cast<juce::Slider*> (c))
+    // Bottom of the stack first, in design pixels.
+    const ChildCase children[] = {
+        { "Pitch follower", Kind::followDial, { 145, 119, 223, 223 }, Look::plain, Listens::none },
+        { "Timbre follower", Kind::followDial, { 658, 120, 222, 222 }, Look::plain, Listens::none },
+        { "mainGravityPar", Kind::dial, { 85, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "mainInertiaPar", Kind::dial, { 217, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "mainSmoothPar", Kind::dial, { 351, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "timbGravityPar", Kind::dial, { 597, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "timbInertiaPar", Kind::dial, { 729, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "timbSmoothPar", Kind::dial, { 863, 422, 77, 77 }, Look::dial, Listens::slider },
+        { "", Kind::snapSlider, { 42, 16, 430, 430 }, Look::rangeDisplay, Listens::none },
+        { "", Kind::snapSlider, { 554, 16, 430, 430 }, Look::rangeDisplay, Listens::none },
+        { "timbWheelPar", Kind::snapSlider, { 604, 66, 330, 330 }, Look::wheel, Listens::sliderWithoutEffect },
+        { "mainWheelPar", Kind::snapSlider, { 92, 66, 330, 330 }, Look::wheel, Listens::sliderWithoutEffect },
+        { "mixerPar", Kind::dial, { 447, 504, 47, 47 }, Look::dial, Listens::slider },
+        { "MIDI", Kind::textButton, { 12, 518, 63, 48 }, Look::midi, Listens::button },
+        { "InfoBoxToggle", Kind::textButton, { 16, 386, 56, 28 }, Look::panel, Listens::button },
+        { "TimbreTogg", Kind::textButton, { 472, 331, 76, 96 }, Look::panel, Listens::button },
+        { "keyboard", Kind::keyboard, { 89, 526, 336, 36 }, Look::plain, Listens::none },
+        { "timbSnap", Kind::textButton, { 928, 22, 74, 50 }, Look::panel, Listens::button },
+        { "mainSnap", Kind::textButton, { 416, 26, 74, 42 }, Look::panel, Listens::button },
+        { "", Kind::imageButton, { 514, 364, 32, 32 }, Look::plain, Listens::none },
+        { "LED_input", Kind::led, { 462, 462, 16, 16 }, Look::plain, Listens::none },
+        { "LED_MIDI", Kind::led, { 35, 462, 16, 16 }, Look::plain, Listens::none },
+        { "timbreRange", Kind::comboBox, { 536, 22, 74, 50 }, Look::panel, Listens::comboBox },
+        { "mainRange", Kind::comboBox, { 24, 22, 74, 50 }, Look::panel, Listens::comboBox },
+        { "", Kind::label, { 0, 0, 40, 20 }, Look::floater, Listens::none },
+    };
+
+    bool isKind (juce::Component* c, Kind kind)
     {
-        panel.floaterCountdown = 0;
-        slider->setValue (slider->getValue() > 0.5 ? 0.25 : 0.75, juce::sendNotificationSync);
-        return panel.floaterCountdown > 0;
+        switch (kind)
+        {
+            case Kind::followDial: return dynamic_cast<FollowDial*> (c) != nullptr;
+            case Kind::dial: return dynamic_cast<juce::Slider*> (c) != nullptr && dynamic_cast<juce::SnapSlider*> (c) == nullptr;
+            case Kind::snapSlider: return dynamic_cast<juce::SnapSlider*> (c) != nullptr;
+            case Kind::textButton: return dynamic_cast<juce::TextButton*> (c) != nullptr;
+            case Kind::imageButton: return dynamic_cast<juce::ImageButton*> (c) != nullptr;
+            case Kind::keyboard: return dynamic_cast<Keyboard*> (c) != nullptr;
+            case Kind::led: return dynamic_cast<LEDlight*> (c) != nullptr;
+            case Kind::comboBox: return dynamic_cast<MyComboBox*> (c) != nullptr;
+            case Kind::label: return dynamic_cast<juce::Label*> (c) != nullptr;
+        }
+        return false;
     }
-    if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+
+    juce::LookAndFeel* lookOf (EditorMain& panel, Look look)
     {
-        panel.mainRangeValue = panel.timbreRangeValue = -1.0;
-        box->setSelectedItemIndex (box->getSelectedItemIndex() == 0 ? 1 : 0, juce::sendNotificationSync);
-        return panel.mainRangeValue != -1.0 || panel.timbreRangeValue != -1.0;
+        switch (look)
+        {
+            case Look::plain: return &juce::LookAndFeel::getDefaultLookAndFeel();
+            case Look::wheel: return panel.wheelLook.get();
+            case Look::dial: return panel.dialLook.get();
+            case Look::rangeDisplay: return panel.rangeDisplayLook.get();
+            case Look::midi: return panel.midiLook.get();
+            case Look::panel: return panel.panelLook.get();
+            case Look::floater: return panel.floaterLook.get();
+        }
+        return nullptr;
     }
-    if (auto* button = dynamic_cast<juce::Button*> (c))
+
+    // Moves the control and reports whether the panel reacted: a dial shows the
+    // floater, a button sets a text or restarts the blink, a box sets its range.
+    bool panelReacts (EditorMain& panel, juce::Component* c)
     {
-        panel.blinkCounter = 7;
-        const auto textBefore = button->getButtonText();
-        button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
-        const bool reacted = panel.blinkCounter == 0 || button->getButtonText() != textBefore;
-        button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
-        return reacted;
+        if (auto* slider = dynamic_cast<juce::Slider*> (c))
+        {
+            panel.floaterCountdown = 0;
+            slider->setValue (slider->getValue() > 0.5 ? 0.25 : 0.75, juce::sendNotificationSync);
+            return panel.floaterCountdown > 0;
+        }
+        if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+        {
+            panel.mainRangeValue = panel.timbreRangeValue = -1.0;
+            box->setSelectedItemIndex (box->getSelectedItemIndex() == 0 ? 1 : 0, juce::sendNotificationSync);
+            return panel.mainRangeValue != -1.0 || panel.timbreRangeValue != -1.0;
+        }
+        if (auto* button = dynamic_cast<juce::Button*> (c))
+        {
+            panel.blinkCounter = 7;
+            const auto textBefore = button->getButtonText();
+            button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+            const bool reacted = panel.blinkCounter == 0 || button->getButtonText() != textBefore;
+            button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+            return reacted;
+        }
+        return false;
     }
-    return false;
-}
 } // namespace
 
 TEST (EditorMain, ChildrenMatchTheLayoutInNameClassPlaceLookAndStacking)
@@ -167,11 +194,11 @@ TEST (EditorMain, ClicksPassThroughRingsLightAndFloater)
         juce::Component* expected;
     };
     const Probe probes[] = {
-        { { 530, 380 }, &panel.timbreToggleButton },     // the on light lies inside the toggle
-        { { 257, 231 }, panel.mainWheelSlider.get() },   // the wheel covers its follow dial
+        { { 530, 380 }, &panel.timbreToggleButton }, // the on light lies inside the toggle
+        { { 257, 231 }, panel.mainWheelSlider.get() }, // the wheel covers its follow dial
         { { 769, 231 }, panel.timbWheelSlider.get() },
-        { { 123, 440 }, &panel.mainGravityDial },        // inside the range ring's square
-        { { 60, 110 }, &panel },                         // ring's square over bare background
+        { { 123, 440 }, &panel.mainGravityDial }, // inside the range ring's square
+        { { 60, 110 }, &panel }, // ring's square over bare background
     };
     for (auto& probe : probes)
     {
@@ -191,23 +218,23 @@ TEST (EditorMain, ClicksPassThroughRingsLightAndFloater)
 
 namespace
 {
-struct OpeningCase
-{
-    const char* what;
-    const char* parameter; // set before the window opens, or nullptr
-    float normalised;
-    const char* mainSnapText;
-    double mainWheelSnap;
-    double mainSnapValue;
-    const char* midiText;
-    bool midiSingle;
-};
+    struct OpeningCase
+    {
+        const char* what;
+        const char* parameter; // set before the window opens, or nullptr
+        float normalised;
+        const char* mainSnapText;
+        double mainWheelSnap;
+        double mainSnapValue;
+        const char* midiText;
+        bool midiSingle;
+    };
 
-const OpeningCase openings[] = {
-    { "defaults", nullptr, 0.0f, "On", 12.0, 12.0, "Single", true },
-    { "pitch snap off", "mainSnap", 0.0f, "Off", 0.0, 0.0, "Single", true },
-    { "MIDI Multi", "midiOptions", 0.0f, "On", 12.0, 12.0, "Multi", false },
-};
+    const OpeningCase openings[] = {
+        { "defaults", nullptr, 0.0f, "On", 12.0, 12.0, "Single", true },
+        { "pitch snap off", "mainSnap", 0.0f, "Off", 0.0, 0.0, "Single", true },
+        { "MIDI Multi", "midiOptions", 0.0f, "On", 12.0, 12.0, "Multi", false },
+    };
 } // namespace
 
 TEST (EditorMain, OpeningSynchronisesButtonsSnapsAndProcessorFields)

@@ -4,26 +4,26 @@
 
 namespace
 {
-// Counts pixels that differ from the background by more than a faint fringe.
-int inkedPixels (const juce::Image& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getBrightness() > 0.25f)
-                ++count;
-    return count;
-}
+    // Counts pixels that differ from the background by more than a faint fringe.
+    int inkedPixels (const juce::Image& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.25f)
+                    ++count;
+        return count;
+    }
 
-juce::Image drawText (const juce::Font& font)
-{
-    juce::Image image (juce::Image::RGB, 120, 40, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::white);
-    g.setFont (font);
-    g.drawText ("Range 12", image.getBounds(), juce::Justification::centred);
-    return image;
-}
+    juce::Image drawText (const juce::Font& font)
+    {
+        juce::Image image (juce::Image::RGB, 120, 40, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText ("Range 12", image.getBounds(), juce::Justification::centred);
+        return image;
+    }
 } // namespace
 
 // A machine without fonts draws default-named text blank; with the embedded face

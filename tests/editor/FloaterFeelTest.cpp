@@ -6,32 +6,32 @@
 
 namespace
 {
-const juce::Colour floaterBackground (0xc0101030);
+    const juce::Colour floaterBackground (0xc0101030);
 
-juce::Image drawWith (juce::LookAndFeel& look, juce::Label& label)
-{
-    return Ink::render (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g)
-                        { look.drawLabel (g, label); });
-}
+    juce::Image drawWith (juce::LookAndFeel& look, juce::Label& label)
+    {
+        return Ink::render (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g)
+                            { look.drawLabel (g, label); });
+    }
 
-struct LabelCase
-{
-    const char* what;
-    int width, height;
-    bool enabled;
-    juce::uint32 outline; // 0: none set
-};
+    struct LabelCase
+    {
+        const char* what;
+        int width, height;
+        bool enabled;
+        juce::uint32 outline; // 0: none set
+    };
 
-void setUp (juce::Label& label, const LabelCase& c, const juce::Font& font)
-{
-    label.setSize (c.width, c.height);
-    label.setText ("0.50", juce::dontSendNotification);
-    label.setFont (font);
-    label.setColour (juce::Label::backgroundColourId, floaterBackground);
-    label.setEnabled (c.enabled);
-    if (c.outline != 0)
-        label.setColour (juce::Label::outlineColourId, juce::Colour (c.outline));
-}
+    void setUp (juce::Label& label, const LabelCase& c, const juce::Font& font)
+    {
+        label.setSize (c.width, c.height);
+        label.setText ("0.50", juce::dontSendNotification);
+        label.setFont (font);
+        label.setColour (juce::Label::backgroundColourId, floaterBackground);
+        label.setEnabled (c.enabled);
+        if (c.outline != 0)
+            label.setColour (juce::Label::outlineColourId, juce::Colour (c.outline));
+    }
 } // namespace
 
 // Below two lines' worth of text area the floater draws exactly what JUCE's own

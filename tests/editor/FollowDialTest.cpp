@@ -10,136 +10,136 @@
 
 namespace
 {
-constexpr int dialSize = 223; // the pitch follower's design size
-constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr int dialSize = 223; // the pitch follower's design size
+    constexpr float pi = juce::MathConstants<float>::pi;
 
-// The follow ring picture is 222 pixels across with its marker dot centred
-// 104 pixels above the middle.
-constexpr float markerRadiusShare = 104.0f / 222.0f;
+    // The follow ring picture is 222 pixels across with its marker dot centred
+    // 104 pixels above the middle.
+    constexpr float markerRadiusShare = 104.0f / 222.0f;
 
-// A follow dial as the main panel sets it up: the wheel slider's rotary angles
-// and the processor, never prepared, its wheels set by each test.
-struct DialFixture
-{
-    explicit DialFixture (int wheelIndex = 0)
+    // A follow dial as the main panel sets it up: the wheel slider's rotary angles
+    // and the processor, never prepared, its wheels set by each test.
+    struct DialFixture
     {
-        dial.rotaryParameters = juce::Slider().getRotaryParameters();
-        dial.setSize (dialSize, dialSize);
-        dial.setPluginInfo (&processor, wheelIndex);
+        explicit DialFixture (int wheelIndex = 0)
+        {
+            dial.rotaryParameters = juce::Slider().getRotaryParameters();
+            dial.setSize (dialSize, dialSize);
+            dial.setPluginInfo (&processor, wheelIndex);
+        }
+
+        juce::Image draw() { return dial.createComponentSnapshot (dial.getLocalBounds(), true, 1.0f); }
+
+        TarvendaleAudioProcessor processor;
+        FollowDial dial;
+    };
+
+    // Angle, clockwise from straight up, of the brightest point on the ring's
+    // marker circle, searched in 1 degree steps.
+    float brightestRingAngle (const juce::Image& image)
+    {
+        const float centre = (float) image.getWidth() / 2.0f;
+        const float radius = markerRadiusShare * (float) image.getWidth();
+        float bestAngle = 0.0f, bestBrightness = -1.0f;
+        for (int degrees = 0; degrees < 360; ++degrees)
+        {
+            const float a = juce::degreesToRadians ((float) degrees);
+            const auto pixel = image.getPixelAt (juce::roundToInt (centre + radius * std::sin (a)),
+                                                 juce::roundToInt (centre - radius * std::cos (a)));
+            const float brightness = pixel.getBrightness() * pixel.getFloatAlpha();
+            if (brightness > bestBrightness)
+            {
+                bestBrightness = brightness;
+                bestAngle = a;
+            }
+        }
+        return bestAngle;
     }
 
-    juce::Image draw() { return dial.createComponentSnapshot (dial.getLocalBounds(), true, 1.0f); }
-
-    TarvendaleAudioProcessor processor;
-    FollowDial dial;
-};
-
-// Angle, clockwise from straight up, of the brightest point on the ring's
-// marker circle, searched in 1 degree steps.
-float brightestRingAngle (const juce::Image& image)
-{
-    const float centre = (float) image.getWidth() / 2.0f;
-    const float radius = markerRadiusShare * (float) image.getWidth();
-    float bestAngle = 0.0f, bestBrightness = -1.0f;
-    for (int degrees = 0; degrees < 360; ++degrees)
+    float angleDistance (float a, float b)
     {
-        const float a = juce::degreesToRadians ((float) degrees);
-        const auto pixel = image.getPixelAt (juce::roundToInt (centre + radius * std::sin (a)),
-                                             juce::roundToInt (centre - radius * std::cos (a)));
-        const float brightness = pixel.getBrightness() * pixel.getFloatAlpha();
-        if (brightness > bestBrightness)
-        {
-            bestBrightness = brightness;
-            bestAngle = a;
-        }
+        return std::abs (std::remainder (a - b, 2.0f * pi));
     }
-    return bestAngle;
-}
 
-float angleDistance (float a, float b)
-{
-    return std::abs (std::remainder (a - b, 2.0f * pi));
-}
+    // Drawings of the same thing along different paths of the renderer (clipped
+    // or not) may differ by rounding in 8-bit channels.
+    constexpr int drawRounding = 2;
 
-// Drawings of the same thing along different paths of the renderer (clipped
-// or not) may differ by rounding in 8-bit channels.
-constexpr int drawRounding = 2;
+    // The largest difference of any premultiplied channel over a region of two
+    // images (unpremultiplied colours of nearly clear pixels are mere noise).
+    int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
+    {
+        int largest = 0;
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+                for (auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(),
+                                p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                    largest = std::max (largest, std::abs ((int) d));
+            }
+        return largest;
+    }
 
-// The largest difference of any premultiplied channel over a region of two
-// images (unpremultiplied colours of nearly clear pixels are mere noise).
-int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
-{
-    int largest = 0;
-    for (int y = region.getY(); y < region.getBottom(); ++y)
-        for (int x = region.getX(); x < region.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
-            for (auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(),
-                            p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
-                largest = std::max (largest, std::abs ((int) d));
-        }
-    return largest;
-}
+    bool isBlank (const juce::Image& image, juce::Rectangle<int> region)
+    {
+        return largestDifference (image, juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true), region) == 0;
+    }
 
-bool isBlank (const juce::Image& image, juce::Rectangle<int> region)
-{
-    return largestDifference (image, juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true), region) == 0;
-}
+    // A text as the dial is to write it: whitesmoke at the given opacity, centred
+    // in a box, in a face at a height, on an empty image of the dial's size.
+    juce::Image textAlone (const juce::String& text, const juce::Typeface::Ptr& face, float height, float opacity,
+                           juce::Rectangle<float> box)
+    {
+        juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::whitesmoke.withMultipliedAlpha (opacity));
+        g.setFont (JuceCompat::makeFont (face, height));
+        g.drawText (text, box, juce::Justification::centred, true);
+        return image;
+    }
 
-// A text as the dial is to write it: whitesmoke at the given opacity, centred
-// in a box, in a face at a height, on an empty image of the dial's size.
-juce::Image textAlone (const juce::String& text, const juce::Typeface::Ptr& face, float height, float opacity,
-                       juce::Rectangle<float> box)
-{
-    juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::whitesmoke.withMultipliedAlpha (opacity));
-    g.setFont (JuceCompat::makeFont (face, height));
-    g.drawText (text, box, juce::Justification::centred, true);
-    return image;
-}
+    // The value box (x, y, width, height as shares of the dial): inside the ring's
+    // hole, so nothing else draws there.
+    constexpr float size = (float) dialSize;
+    const juce::Rectangle<float> valueBox { 0.1f * size, 0.375f * size, 0.8f * size, 0.25f * size };
 
-// The value box (x, y, width, height as shares of the dial): inside the ring's
-// hole, so nothing else draws there.
-constexpr float size = (float) dialSize;
-const juce::Rectangle<float> valueBox { 0.1f * size, 0.375f * size, 0.8f * size, 0.25f * size };
+    juce::Image valueAlone (const juce::String& text)
+    {
+        juce::SharedResourcePointer<EmbeddedTypefaces> faces;
+        return textAlone (text, faces->display, size / 6.0f, 0.4f, valueBox);
+    }
 
-juce::Image valueAlone (const juce::String& text)
-{
-    juce::SharedResourcePointer<EmbeddedTypefaces> faces;
-    return textAlone (text, faces->display, size / 6.0f, 0.4f, valueBox);
-}
+    // The version line's box, and the rows of it below the value text's reach.
+    const juce::Rectangle<float> versionBox { size / 2.0f - size / 3.0f, size / 2.0f, 2.0f * size / 3.0f, 0.25f * size };
+    const juce::Rectangle<int> versionOnlyRows = versionBox.withTop (0.6f * size).getSmallestIntegerContainer();
 
-// The version line's box, and the rows of it below the value text's reach.
-const juce::Rectangle<float> versionBox { size / 2.0f - size / 3.0f, size / 2.0f, 2.0f * size / 3.0f, 0.25f * size };
-const juce::Rectangle<int> versionOnlyRows = versionBox.withTop (0.6f * size).getSmallestIntegerContainer();
+    juce::Image versionAlone (const juce::String& text, float opacity)
+    {
+        juce::SharedResourcePointer<EmbeddedTypefaces> faces;
+        return textAlone (text, faces->noto, size / 12.0f, opacity, versionBox);
+    }
 
-juce::Image versionAlone (const juce::String& text, float opacity)
-{
-    juce::SharedResourcePointer<EmbeddedTypefaces> faces;
-    return textAlone (text, faces->noto, size / 12.0f, opacity, versionBox);
-}
+    // The follow ring picture drawn alone, turned by an angle (radians clockwise
+    // from upright) and stretched over an image of the dial's size.
+    juce::Image ringAlone (float angle)
+    {
+        const auto picture = juce::ImageCache::getFromMemory (BinaryData::followWheel_png, BinaryData::followWheel_pngSize);
+        const float pw = (float) picture.getWidth(), ph = (float) picture.getHeight();
+        juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
+        juce::Graphics g (image);
+        g.drawImageTransformed (picture, juce::AffineTransform::rotation (angle, pw / 2.0f, ph / 2.0f).scaled (size / pw, size / ph));
+        return image;
+    }
 
-// The follow ring picture drawn alone, turned by an angle (radians clockwise
-// from upright) and stretched over an image of the dial's size.
-juce::Image ringAlone (float angle)
-{
-    const auto picture = juce::ImageCache::getFromMemory (BinaryData::followWheel_png, BinaryData::followWheel_pngSize);
-    const float pw = (float) picture.getWidth(), ph = (float) picture.getHeight();
-    juce::Image image (juce::Image::ARGB, dialSize, dialSize, true);
-    juce::Graphics g (image);
-    g.drawImageTransformed (picture, juce::AffineTransform::rotation (angle, pw / 2.0f, ph / 2.0f).scaled (size / pw, size / ph));
-    return image;
-}
+    const juce::Rectangle<int> aboveValueBox = juce::Rectangle<int> (dialSize, dialSize).withBottom ((int) valueBox.getY());
+    const juce::Rectangle<int> belowValueBox = juce::Rectangle<int> (dialSize, dialSize).withTop ((int) valueBox.getBottom() + 1);
 
-const juce::Rectangle<int> aboveValueBox = juce::Rectangle<int> (dialSize, dialSize).withBottom ((int) valueBox.getY());
-const juce::Rectangle<int> belowValueBox = juce::Rectangle<int> (dialSize, dialSize).withTop ((int) valueBox.getBottom() + 1);
-
-void tick (FollowDial& dial, int count)
-{
-    for (int i = 0; i < count; ++i)
-        dial.timerCallback();
-}
+    void tick (FollowDial& dial, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            dial.timerCallback();
+    }
 } // namespace
 
 //==============================================================================
@@ -148,15 +148,20 @@ void tick (FollowDial& dial, int count)
 // wheel's arc turn it further, unclamped.
 TEST (FollowDial, RingMarkerPointsAtTheFollowedPosition)
 {
-    struct Case { int wheelIndex; double position; float degreesFromTop; };
+    struct Case
+    {
+        int wheelIndex;
+        double position;
+        float degreesFromTop;
+    };
     const Case cases[] = {
-        { 0, 0.5, 0.0f },     // upright, as drawn
-        { 0, 0.75, 72.0f },   // 0.4 pi right
-        { 0, 0.0, -144.0f },  // the wheel's start
-        { 0, 1.0, 144.0f },   // the wheel's end
+        { 0, 0.5, 0.0f }, // upright, as drawn
+        { 0, 0.75, 72.0f }, // 0.4 pi right
+        { 0, 0.0, -144.0f }, // the wheel's start
+        { 0, 1.0, 144.0f }, // the wheel's end
         { 0, 0.25, -72.0f },
         { 0, 1.125, 180.0f }, // a transposition beyond the arc
-        { 1, 0.75, 72.0f },   // the timbre wheel
+        { 1, 0.75, 72.0f }, // the timbre wheel
     };
 
     for (const auto& c : cases)
@@ -187,12 +192,18 @@ TEST (FollowDial, RingMarkerPointsAtTheFollowedPosition)
 // the last tick. The text is compared with the same words drawn alone.
 TEST (FollowDial, WritesTheFollowedShiftInSemitones)
 {
-    struct Case { double range; double position; const char* text; const char* wrongText; };
+    struct Case
+    {
+        double range;
+        double position;
+        const char* text;
+        const char* wrongText;
+    };
     const Case cases[] = {
         { 12.0, 0.75, "3.00", "3.01" },
         { 12.0, 0.5, "0.00", "0.0" },
         { -1.0, 0.0, "0.50", "-0.50" }, // no range read yet
-        { 2.0, 1.25, "1.50", "1.5" },   // beyond the wheel's arc
+        { 2.0, 1.25, "1.50", "1.5" }, // beyond the wheel's arc
         { 48.0, 0.0, "-24.00", "24.00" },
         { 6.0, 0.1, "-2.40", "-2.4" },
     };
@@ -250,10 +261,22 @@ TEST (FollowDial, DrawsNothingAndCountsNothingWithoutItsProcessor)
 // by 0.02 a tick.
 TEST (FollowDial, VersionLineShowsOnceAndFades)
 {
-    struct Case { int tick; float opacity; };
+    struct Case
+    {
+        int tick;
+        float opacity;
+    };
     const Case cases[] = {
-        { 1, 0.0f }, { 500, 0.0f }, { 501, 0.6f }, { 700, 0.6f }, { 770, 0.6f },
-        { 771, 0.58f }, { 790, 0.2f }, { 799, 0.02f }, { 800, 0.0f }, { 1200, 0.0f },
+        { 1, 0.0f },
+        { 500, 0.0f },
+        { 501, 0.6f },
+        { 700, 0.6f },
+        { 770, 0.6f },
+        { 771, 0.58f },
+        { 790, 0.2f },
+        { 799, 0.02f },
+        { 800, 0.0f },
+        { 1200, 0.0f },
     };
 
     DialFixture f;
@@ -278,7 +301,11 @@ TEST (FollowDial, VersionLineShowsOnceAndFades)
 TEST (FollowDial, VersionLineNamesThePluginFormat)
 {
     using Type = juce::AudioProcessor::WrapperType;
-    struct Case { Type type; const char* line; };
+    struct Case
+    {
+        Type type;
+        const char* line;
+    };
     const Case cases[] = {
         { juce::AudioProcessor::wrapperType_VST3, "VST3 64 bit  v.5.3.1" },
         { juce::AudioProcessor::wrapperType_VST, "VST 64 bit  v.5.3.1" },

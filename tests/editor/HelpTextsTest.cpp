@@ -9,33 +9,33 @@
 
 namespace
 {
-struct TitleCase
-{
-    const char* key;
-    const char* title;
-};
+    struct TitleCase
+    {
+        const char* key;
+        const char* title;
+    };
 
-const TitleCase titles[] = {
-    { "mainWheelPar", "Pitch wheel" },
-    { "timbWheelPar", "Timbre wheel" },
-    { "mainGravityPar", "Pitch Gravity" },
-    { "mainInertiaPar", "Pitch Inertia" },
-    { "mainSmoothPar", "Pitch Smooth" },
-    { "InfoBoxToggle", "TARVENDALE Info box" },
-    { "TimbreTogg", "Timbre Wheel toggle" },
-    { "mainRange", "Pitch wheel range" },
-    { "timbreRange", "Timbre wheel range" },
-    { "timbGravityPar", "Timbre Gravity" },
-    { "timbInertiaPar", "Timbre Inertia" },
-    { "timbSmoothPar", "Timbre Smooth" },
-    { "mixerPar", "Mixer" },
-    { "keyboard", "MIDI Keyboard" },
-    { "MIDI", "MIDI type" },
-    { "LED_input", "Audio input" },
-    { "LED_MIDI", "MIDI input" },
-    { "mainSnap", "Pitch Snap to semitone" },
-    { "timbSnap", "Timbre Snap to semitone" },
-};
+    const TitleCase titles[] = {
+        { "mainWheelPar", "Pitch wheel" },
+        { "timbWheelPar", "Timbre wheel" },
+        { "mainGravityPar", "Pitch Gravity" },
+        { "mainInertiaPar", "Pitch Inertia" },
+        { "mainSmoothPar", "Pitch Smooth" },
+        { "InfoBoxToggle", "TARVENDALE Info box" },
+        { "TimbreTogg", "Timbre Wheel toggle" },
+        { "mainRange", "Pitch wheel range" },
+        { "timbreRange", "Timbre wheel range" },
+        { "timbGravityPar", "Timbre Gravity" },
+        { "timbInertiaPar", "Timbre Inertia" },
+        { "timbSmoothPar", "Timbre Smooth" },
+        { "mixerPar", "Mixer" },
+        { "keyboard", "MIDI Keyboard" },
+        { "MIDI", "MIDI type" },
+        { "LED_input", "Audio input" },
+        { "LED_MIDI", "MIDI input" },
+        { "mainSnap", "Pitch Snap to semitone" },
+        { "timbSnap", "Timbre Snap to semitone" },
+    };
 } // namespace
 
 TEST (HelpTexts, EveryControlHasItsTitleUnderItsComponentName)

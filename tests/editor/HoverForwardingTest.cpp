@@ -10,89 +10,89 @@
 
 namespace
 {
-// Stands in for the main panel: records every enter and exit handed to it for
-// its children (its own, for its bare area, are left out).
-struct RecordingPanel : public juce::Component
-{
-    struct Call
+    // Stands in for the main panel: records every enter and exit handed to it for
+    // its children (its own, for its bare area, are left out).
+    struct RecordingPanel : public juce::Component
     {
-        bool enter;
-        juce::Component* from;
-        bool operator== (const Call& other) const { return enter == other.enter && from == other.from; }
+        struct Call
+        {
+            bool enter;
+            juce::Component* from;
+            bool operator== (const Call& other) const { return enter == other.enter && from == other.from; }
+        };
+
+        void mouseEnter (const juce::MouseEvent& e) override { record (true, e); }
+        void mouseExit (const juce::MouseEvent& e) override { record (false, e); }
+
+        void record (bool enter, const juce::MouseEvent& e)
+        {
+            if (e.eventComponent != this)
+                calls.push_back ({ enter, e.eventComponent });
+        }
+
+        std::vector<Call> calls;
     };
 
-    void mouseEnter (const juce::MouseEvent& e) override { record (true, e); }
-    void mouseExit (const juce::MouseEvent& e) override { record (false, e); }
-
-    void record (bool enter, const juce::MouseEvent& e)
+    std::ostream& operator<< (std::ostream& out, const RecordingPanel::Call& call)
     {
-        if (e.eventComponent != this)
-            calls.push_back ({ enter, e.eventComponent });
+        return out << (call.enter ? "enter from " : "exit from ") << call.from;
     }
 
-    std::vector<Call> calls;
-};
+    using Calls = std::vector<RecordingPanel::Call>;
 
-std::ostream& operator<< (std::ostream& out, const RecordingPanel::Call& call)
-{
-    return out << (call.enter ? "enter from " : "exit from ") << call.from;
-}
-
-using Calls = std::vector<RecordingPanel::Call>;
-
-// A window with a range box and a snap button, each with a hover forwarder to
-// the panel, wired as the main panel wires them.
-struct HoverWindow
-{
-    HoverWindow()
+    // A window with a range box and a snap button, each with a hover forwarder to
+    // the panel, wired as the main panel wires them.
+    struct HoverWindow
     {
-        // The box only calls its owner's component handler; this panel stands in.
-        rangeBox.owner = reinterpret_cast<EditorMain*> (&panel);
-        rangeBox.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
-        rangeBox.setSelectedId (4, juce::dontSendNotification);
-        snapButton.setButtonText ("Off");
+        HoverWindow()
+        {
+            // The box only calls its owner's component handler; this panel stands in.
+            rangeBox.owner = reinterpret_cast<EditorMain*> (&panel);
+            rangeBox.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
+            rangeBox.setSelectedId (4, juce::dontSendNotification);
+            snapButton.setButtonText ("Off");
 
-        for (auto* forwarder : { &boxForwarder, &buttonForwarder })
-            forwarder->targetComponent = &panel;
-        rangeBox.addMouseListener (&boxForwarder, false);
-        snapButton.addMouseListener (&buttonForwarder, false);
+            for (auto* forwarder : { &boxForwarder, &buttonForwarder })
+                forwarder->targetComponent = &panel;
+            rangeBox.addMouseListener (&boxForwarder, false);
+            snapButton.addMouseListener (&buttonForwarder, false);
 
-        panel.addAndMakeVisible (rangeBox);
-        panel.addAndMakeVisible (snapButton);
-        rangeBox.setBounds (24, 22, 74, 50);
-        snapButton.setBounds (150, 26, 74, 42);
-        panel.setBounds (120, 120, 320, 140);
-        panel.addToDesktop (0);
-        panel.setVisible (true);
-        RealInput::settle (300);
-    }
+            panel.addAndMakeVisible (rangeBox);
+            panel.addAndMakeVisible (snapButton);
+            rangeBox.setBounds (24, 22, 74, 50);
+            snapButton.setBounds (150, 26, 74, 42);
+            panel.setBounds (120, 120, 320, 140);
+            panel.addToDesktop (0);
+            panel.setVisible (true);
+            RealInput::settle (300);
+        }
 
-    ~HoverWindow()
-    {
-        rangeBox.removeMouseListener (&boxForwarder);
-        snapButton.removeMouseListener (&buttonForwarder);
-        panel.removeFromDesktop();
-    }
+        ~HoverWindow()
+        {
+            rangeBox.removeMouseListener (&boxForwarder);
+            snapButton.removeMouseListener (&buttonForwarder);
+            panel.removeFromDesktop();
+        }
 
-    // Moves from the panel's bare corner onto a child's middle and off again:
-    // what the panel heard on the way on, and on the way off.
-    std::pair<Calls, Calls> crossOver (juce::Component& child)
-    {
-        const juce::Point<int> bareCorner (300, 120);
-        RealInput::moveTo (panel, bareCorner);
-        panel.calls.clear();
-        RealInput::moveTo (child, child.getLocalBounds().getCentre());
-        auto on = panel.calls;
-        panel.calls.clear();
-        RealInput::moveTo (panel, bareCorner);
-        return { on, panel.calls };
-    }
+        // Moves from the panel's bare corner onto a child's middle and off again:
+        // what the panel heard on the way on, and on the way off.
+        std::pair<Calls, Calls> crossOver (juce::Component& child)
+        {
+            const juce::Point<int> bareCorner (300, 120);
+            RealInput::moveTo (panel, bareCorner);
+            panel.calls.clear();
+            RealInput::moveTo (child, child.getLocalBounds().getCentre());
+            auto on = panel.calls;
+            panel.calls.clear();
+            RealInput::moveTo (panel, bareCorner);
+            return { on, panel.calls };
+        }
 
-    RecordingPanel panel;
-    MyComboBox rangeBox;
-    juce::TextButton snapButton;
-    MouseEventListener boxForwarder, buttonForwarder;
-};
+        RecordingPanel panel;
+        MyComboBox rangeBox;
+        juce::TextButton snapButton;
+        MouseEventListener boxForwarder, buttonForwarder;
+    };
 } // namespace
 
 // The box's text label fills the box and takes the mouse; the box hears the

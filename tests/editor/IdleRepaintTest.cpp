@@ -13,44 +13,44 @@
 
 namespace
 {
-struct CountingWindow : juce::Component
-{
-    explicit CountingWindow (juce::Component& control)
+    struct CountingWindow : juce::Component
     {
-        addAndMakeVisible (control);
-        control.setBounds (0, 0, 100, 100);
-        setBounds (300, 300, 100, 100);
-        addToDesktop (0);
-        setVisible (true);
-        RealInput::settle (300);
-    }
-
-    ~CountingWindow() override { removeFromDesktop(); }
-
-    void paint (juce::Graphics&) override { ++paints; }
-
-    // Paints caused by n timer ticks of the control.
-    int paintsAfterTicks (juce::Timer& control, int n)
-    {
-        RealInput::settle (100);
-        paints = 0;
-        for (int i = 0; i < n; ++i)
+        explicit CountingWindow (juce::Component& control)
         {
-            control.timerCallback();
-            RealInput::settle (30);
+            addAndMakeVisible (control);
+            control.setBounds (0, 0, 100, 100);
+            setBounds (300, 300, 100, 100);
+            addToDesktop (0);
+            setVisible (true);
+            RealInput::settle (300);
         }
-        return paints;
-    }
 
-    // Ticks without looking (their repaints may merge).
-    static void skipTicks (juce::Timer& control, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            control.timerCallback();
-    }
+        ~CountingWindow() override { removeFromDesktop(); }
 
-    int paints = 0;
-};
+        void paint (juce::Graphics&) override { ++paints; }
+
+        // Paints caused by n timer ticks of the control.
+        int paintsAfterTicks (juce::Timer& control, int n)
+        {
+            RealInput::settle (100);
+            paints = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                control.timerCallback();
+                RealInput::settle (30);
+            }
+            return paints;
+        }
+
+        // Ticks without looking (their repaints may merge).
+        static void skipTicks (juce::Timer& control, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                control.timerCallback();
+        }
+
+        int paints = 0;
+    };
 } // namespace
 
 TEST (IdleRepaint, FollowDialRepaintsOnlyWhenItsPictureChanges)

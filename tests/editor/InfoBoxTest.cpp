@@ -9,10 +9,10 @@
 
 namespace
 {
-void openHelp (EditorMain& panel)
-{
-    panel.infoBoxButton.setToggleState (true, juce::sendNotificationSync);
-}
+    void openHelp (EditorMain& panel)
+    {
+        panel.infoBoxButton.setToggleState (true, juce::sendNotificationSync);
+    }
 } // namespace
 
 TEST (InfoBox, OpensOnTheHelpButtonsOwnEntry)

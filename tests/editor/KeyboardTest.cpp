@@ -8,84 +8,87 @@
 
 namespace
 {
-// The keyboard's design size: four octaves of 12-pixel white keys.
-constexpr int width = 336, height = 36;
+    // The keyboard's design size: four octaves of 12-pixel white keys.
+    constexpr int width = 336, height = 36;
 
-// Geometry of the painted keyboard at design size, from the face's layout:
-// white keys on a 12-pixel pitch, each highlight 10.5 wide and the full height;
-// black keys 6 wide and 21.8 high, their left edges 6, 22, 42, 56 and 70
-// pixels into each 84-pixel octave.
-constexpr float whitePitch = 12.0f, whiteWidth = 10.5f;
-constexpr float blackWidth = 6.0f, blackHeight = 21.818182f;
-constexpr float octaveWidth = 84.0f;
-constexpr std::array<float, 5> blackLeft { 6.0f, 22.0f, 42.0f, 56.0f, 70.0f };
-constexpr std::array<bool, 12> isBlackKey { false, true, false, true, false, false, true, false, true, false, true, false };
+    // Geometry of the painted keyboard at design size, from the face's layout:
+    // white keys on a 12-pixel pitch, each highlight 10.5 wide and the full height;
+    // black keys 6 wide and 21.8 high, their left edges 6, 22, 42, 56 and 70
+    // pixels into each 84-pixel octave.
+    constexpr float whitePitch = 12.0f, whiteWidth = 10.5f;
+    constexpr float blackWidth = 6.0f, blackHeight = 21.818182f;
+    constexpr float octaveWidth = 84.0f;
+    constexpr std::array<float, 5> blackLeft { 6.0f, 22.0f, 42.0f, 56.0f, 70.0f };
+    constexpr std::array<bool, 12> isBlackKey { false, true, false, true, false, false, true, false, true, false, true, false };
 
-// Upper part of each white highlight, as shares of its width, C to B: the key
-// between its black neighbours.
-struct Span { float left, right; };
-constexpr std::array<Span, 7> whiteUpperPart { { { 0.0f, 0.4f }, { 0.2f, 0.8f }, { 0.6f, 1.0f }, { 0.0f, 0.4f }, { 0.2f, 0.6f }, { 0.4f, 0.8f }, { 0.6f, 1.0f } } };
-
-// Where the highlight of key p (MIDI note 36 + p) lies.
-juce::Rectangle<float> keyArea (int p)
-{
-    const int octave = p / 12, inOctave = p % 12;
-    if (isBlackKey[(size_t) inOctave])
+    // Upper part of each white highlight, as shares of its width, C to B: the key
+    // between its black neighbours.
+    struct Span
     {
-        int blackIndex = 0;
+        float left, right;
+    };
+    constexpr std::array<Span, 7> whiteUpperPart { { { 0.0f, 0.4f }, { 0.2f, 0.8f }, { 0.6f, 1.0f }, { 0.0f, 0.4f }, { 0.2f, 0.6f }, { 0.4f, 0.8f }, { 0.6f, 1.0f } } };
+
+    // Where the highlight of key p (MIDI note 36 + p) lies.
+    juce::Rectangle<float> keyArea (int p)
+    {
+        const int octave = p / 12, inOctave = p % 12;
+        if (isBlackKey[(size_t) inOctave])
+        {
+            int blackIndex = 0;
+            for (int i = 0; i < inOctave; ++i)
+                blackIndex += isBlackKey[(size_t) i] ? 1 : 0;
+            return { (float) octave * octaveWidth + blackLeft[(size_t) blackIndex], 0.0f, blackWidth, blackHeight };
+        }
+        int whiteIndex = 0;
+        for (int i = 0; i < p; ++i)
+            whiteIndex += isBlackKey[(size_t) (i % 12)] ? 0 : 1;
+        return { (float) whiteIndex * whitePitch, 0.0f, whiteWidth, (float) height };
+    }
+
+    int whiteIndexInOctave (int inOctave)
+    {
+        int index = 0;
         for (int i = 0; i < inOctave; ++i)
-            blackIndex += isBlackKey[(size_t) i] ? 1 : 0;
-        return { (float) octave * octaveWidth + blackLeft[(size_t) blackIndex], 0.0f, blackWidth, blackHeight };
+            index += isBlackKey[(size_t) i] ? 0 : 1;
+        return index;
     }
-    int whiteIndex = 0;
-    for (int i = 0; i < p; ++i)
-        whiteIndex += isBlackKey[(size_t) (i % 12)] ? 0 : 1;
-    return { (float) whiteIndex * whitePitch, 0.0f, whiteWidth, (float) height };
-}
 
-int whiteIndexInOctave (int inOctave)
-{
-    int index = 0;
-    for (int i = 0; i < inOctave; ++i)
-        index += isBlackKey[(size_t) i] ? 0 : 1;
-    return index;
-}
+    // A pixel counts as highlighted when mostly covered; edges are anti-aliased.
+    constexpr int coveredAlpha = 160;
 
-// A pixel counts as highlighted when mostly covered; edges are anti-aliased.
-constexpr int coveredAlpha = 160;
-
-// Bounds of the covered pixels, if any.
-std::optional<juce::Rectangle<int>> coveredBounds (const juce::Image& image)
-{
-    std::optional<juce::Rectangle<int>> bounds;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() >= coveredAlpha)
-                bounds = bounds ? bounds->getUnion ({ x, y, 1, 1 }) : juce::Rectangle<int> (x, y, 1, 1);
-    return bounds;
-}
-
-struct KeyboardFixture
-{
-    KeyboardFixture()
+    // Bounds of the covered pixels, if any.
+    std::optional<juce::Rectangle<int>> coveredBounds (const juce::Image& image)
     {
-        keyboard.audioProcessor = &processor;
-        keyboard.setSize (width, height);
+        std::optional<juce::Rectangle<int>> bounds;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() >= coveredAlpha)
+                    bounds = bounds ? bounds->getUnion ({ x, y, 1, 1 }) : juce::Rectangle<int> (x, y, 1, 1);
+        return bounds;
     }
 
-    void hold (std::initializer_list<int> notes)
+    struct KeyboardFixture
     {
-        for (auto& key : processor.keyDown)
-            key = false;
-        for (int note : notes)
-            processor.keyDown[(size_t) (note - 36)] = true;
-    }
+        KeyboardFixture()
+        {
+            keyboard.audioProcessor = &processor;
+            keyboard.setSize (width, height);
+        }
 
-    juce::Image draw() { return keyboard.createComponentSnapshot (keyboard.getLocalBounds(), true, 1.0f); }
+        void hold (std::initializer_list<int> notes)
+        {
+            for (auto& key : processor.keyDown)
+                key = false;
+            for (int note : notes)
+                processor.keyDown[(size_t) (note - 36)] = true;
+        }
 
-    TarvendaleAudioProcessor processor;
-    Keyboard keyboard;
-};
+        juce::Image draw() { return keyboard.createComponentSnapshot (keyboard.getLocalBounds(), true, 1.0f); }
+
+        TarvendaleAudioProcessor processor;
+        Keyboard keyboard;
+    };
 } // namespace
 
 // Every key of the four octaves, held alone, lights its own painted key and
@@ -151,9 +154,9 @@ TEST (Keyboard, HeldKeysTogetherLightTheirKeysOnly)
             }
         }
 
-    EXPECT_EQ (image.getPixelAt (2, 30).getAlpha(), 255);                // C
+    EXPECT_EQ (image.getPixelAt (2, 30).getAlpha(), 255); // C
     EXPECT_EQ (image.getPixelAt (27 * width / 28 + 5, 30).getAlpha(), 255); // B at x = 27w/28
-    EXPECT_EQ (image.getPixelAt (width / 56 + 3, 10).getAlpha(), 255);   // C# at x = w/56
+    EXPECT_EQ (image.getPixelAt (width / 56 + 3, 10).getAlpha(), 255); // C# at x = w/56
     EXPECT_EQ (image.getPixelAt (35 * width / 168 + 3, 10).getAlpha(), 255); // A# at x = 35w/168
 }
 

@@ -9,42 +9,42 @@
 
 namespace
 {
-constexpr int ledSize = 16; // design pixels
+    constexpr int ledSize = 16; // design pixels
 
-// Opacity of the light as drawn: the drawn centre pixel's alpha over the
-// picture's own alpha there.
-float drawnOpacity (LEDlight& light)
-{
-    const auto picture = juce::ImageCache::getFromMemory (BinaryData::LED_green_png, BinaryData::LED_green_pngSize);
-    const auto drawn = light.createComponentSnapshot (light.getLocalBounds(), true, 1.0f);
-    const int c = ledSize / 2;
-    return (float) drawn.getPixelAt (c, c).getAlpha() / (float) picture.getPixelAt (c, c).getAlpha();
-}
+    // Opacity of the light as drawn: the drawn centre pixel's alpha over the
+    // picture's own alpha there.
+    float drawnOpacity (LEDlight& light)
+    {
+        const auto picture = juce::ImageCache::getFromMemory (BinaryData::LED_green_png, BinaryData::LED_green_pngSize);
+        const auto drawn = light.createComponentSnapshot (light.getLocalBounds(), true, 1.0f);
+        const int c = ledSize / 2;
+        return (float) drawn.getPixelAt (c, c).getAlpha() / (float) picture.getPixelAt (c, c).getAlpha();
+    }
 
-// Alpha is kept in 8 bits per pixel.
-constexpr float opacityTolerance = 1.5f / 255.0f;
+    // Alpha is kept in 8 bits per pixel.
+    constexpr float opacityTolerance = 1.5f / 255.0f;
 
-struct Step
-{
-    float startLevel;
-    int tick;             // 1 = the first tick after the level was set
-    float expectedOpacity;
-};
+    struct Step
+    {
+        float startLevel;
+        int tick; // 1 = the first tick after the level was set
+        float expectedOpacity;
+    };
 
-const Step steps[] = {
-    { 1.0f, 1, 1.0f },      // a note-on lights it fully at the next tick
-    { 1.0f, 2, 0.95f },
-    { 1.0f, 10, 0.55f },
-    { 1.0f, 20, 0.05f },    // still faintly lit
-    { 1.0f, 21, 0.0f },     // out: the level fell just below 0
-    { 1.5f, 1, 1.0f },      // a level above 1 shows full...
-    { 1.5f, 10, 1.0f },
-    { 1.5f, 12, 0.95f },    // ...and decays from its own value
-    { 0.3f, 1, 0.3f },
-    { 0.3f, 6, 0.05f },
-    { 0.3f, 7, 0.0f },
-    { -9000.0f, 1, 0.0f },  // an hour of silence
-};
+    const Step steps[] = {
+        { 1.0f, 1, 1.0f }, // a note-on lights it fully at the next tick
+        { 1.0f, 2, 0.95f },
+        { 1.0f, 10, 0.55f },
+        { 1.0f, 20, 0.05f }, // still faintly lit
+        { 1.0f, 21, 0.0f }, // out: the level fell just below 0
+        { 1.5f, 1, 1.0f }, // a level above 1 shows full...
+        { 1.5f, 10, 1.0f },
+        { 1.5f, 12, 0.95f }, // ...and decays from its own value
+        { 0.3f, 1, 0.3f },
+        { 0.3f, 6, 0.05f },
+        { 0.3f, 7, 0.0f },
+        { -9000.0f, 1, 0.0f }, // an hour of silence
+    };
 } // namespace
 
 TEST (LEDlight, ShowsTheLevelThenFadesByOneStepPerTick)
@@ -124,8 +124,7 @@ TEST (LEDlight, ADecayNeverOverwritesARaiseMadeMeanwhile)
                                           break;
                                       }
                                   ++rounds;
-                              }
-                          });
+                              } });
 
     LEDlight light (nullptr, &level);
     // at least 400 ms and 1000 raises, at most 3 s on a crowded machine
@@ -133,8 +132,7 @@ TEST (LEDlight, ADecayNeverOverwritesARaiseMadeMeanwhile)
     const auto enough = [&]
     {
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed > std::chrono::seconds (3)
-            || (elapsed > std::chrono::milliseconds (400) && rounds.load() >= 1000);
+        return elapsed > std::chrono::seconds (3) || (elapsed > std::chrono::milliseconds (400) && rounds.load() >= 1000);
     };
     int ticks = 0;
     while (! enough())

@@ -5,54 +5,54 @@
 
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double pi = juce::MathConstants<double>::pi;
 
-// Resampling moves an alpha-weighted centre by far less than this (pixels).
-constexpr double centreTolerance = 0.3;
-// The slot is a thin line a few dozen pixels long: its axis is found to
-// within about a degree.
-constexpr double turnTolerance = 1.5 * pi / 180.0;
-// Ink area after resampling, as a share of the exact scaled area.
-constexpr double areaTolerance = 0.03;
+    // Resampling moves an alpha-weighted centre by far less than this (pixels).
+    constexpr double centreTolerance = 0.3;
+    // The slot is a thin line a few dozen pixels long: its axis is found to
+    // within about a degree.
+    constexpr double turnTolerance = 1.5 * pi / 180.0;
+    // Ink area after resampling, as a share of the exact scaled area.
+    constexpr double areaTolerance = 0.03;
 
-bool isSlot (juce::Colour c) // the orange slot along the puck's centre line
-{
-    return c.getAlpha() > 128 && c.getSaturation() > 0.5f && c.getHue() > 0.02f && c.getHue() < 0.15f;
-}
+    bool isSlot (juce::Colour c) // the orange slot along the puck's centre line
+    {
+        return c.getAlpha() > 128 && c.getSaturation() > 0.5f && c.getHue() > 0.02f && c.getHue() < 0.15f;
+    }
 
-struct PuckCase
-{
-    int width, height;
-    double value;
-    double expectedX, expectedY;                              // puck centre, design pixels
-    double expectedTurn;                                      // radians, clockwise
-    float startAngle = 1.2f * juce::MathConstants<float>::pi; // JUCE's default sweep
-    float endAngle = 2.8f * juce::MathConstants<float>::pi;
-};
+    struct PuckCase
+    {
+        int width, height;
+        double value;
+        double expectedX, expectedY; // puck centre, design pixels
+        double expectedTurn; // radians, clockwise
+        float startAngle = 1.2f * juce::MathConstants<float>::pi; // JUCE's default sweep
+        float endAngle = 2.8f * juce::MathConstants<float>::pi;
+    };
 
-// Wheel of 330: radius 0.416 x 330 = 137.28 about (165, 165), scale 330/356;
-// the sweep runs from 216 degrees (value 0) through the top to 504 (value 1).
-const PuckCase puckCases[] = {
-    {330, 330, 0.5, 165.0, 27.72, 2.0 * pi},
-    {330, 330, 0.0, 84.31, 276.06, 1.2 * pi},
-    {330, 330, 1.0, 245.69, 276.06, 2.8 * pi},
-    // not square: the radius follows the smaller side, the centre the middle,
-    // the scale the width (low on the wheel, where the larger puck fits)
-    {400, 330, 0.0, 119.31, 276.06, 1.2 * pi},
-    // odd sides: the centre is truncated to whole pixels
-    {331, 330, 0.5, 165.0, 27.72, 2.0 * pi},
-    {330, 331, 0.0, 84.31, 276.06, 1.2 * pi},
-    // the angle comes from the slider's rotary parameters: here 90 to 270 degrees
-    {330, 330, 0.0, 165.0 + 137.28, 165.0, 0.5 * pi, 0.5f * juce::MathConstants<float>::pi, 1.5f * juce::MathConstants<float>::pi},
-    {330, 330, 0.5, 165.0, 165.0 + 137.28, pi, 0.5f * juce::MathConstants<float>::pi, 1.5f * juce::MathConstants<float>::pi},
-};
+    // Wheel of 330: radius 0.416 x 330 = 137.28 about (165, 165), scale 330/356;
+    // the sweep runs from 216 degrees (value 0) through the top to 504 (value 1).
+    const PuckCase puckCases[] = {
+        { 330, 330, 0.5, 165.0, 27.72, 2.0 * pi },
+        { 330, 330, 0.0, 84.31, 276.06, 1.2 * pi },
+        { 330, 330, 1.0, 245.69, 276.06, 2.8 * pi },
+        // not square: the radius follows the smaller side, the centre the middle,
+        // the scale the width (low on the wheel, where the larger puck fits)
+        { 400, 330, 0.0, 119.31, 276.06, 1.2 * pi },
+        // odd sides: the centre is truncated to whole pixels
+        { 331, 330, 0.5, 165.0, 27.72, 2.0 * pi },
+        { 330, 331, 0.0, 84.31, 276.06, 1.2 * pi },
+        // the angle comes from the slider's rotary parameters: here 90 to 270 degrees
+        { 330, 330, 0.0, 165.0 + 137.28, 165.0, 0.5 * pi, 0.5f * juce::MathConstants<float>::pi, 1.5f * juce::MathConstants<float>::pi },
+        { 330, 330, 0.5, 165.0, 165.0 + 137.28, pi, 0.5f * juce::MathConstants<float>::pi, 1.5f * juce::MathConstants<float>::pi },
+    };
 
-class MainRotaryDrawTest : public testing::Test
-{
-protected:
-    MainRotaryDraw lookAndFeel;
-    juce::Slider wheel;
-};
+    class MainRotaryDrawTest : public testing::Test
+    {
+    protected:
+        MainRotaryDraw lookAndFeel;
+        juce::Slider wheel;
+    };
 } // namespace
 
 TEST_F (MainRotaryDrawTest, PuckTravelsAndTurnsWithTheValue)
@@ -66,7 +66,7 @@ TEST_F (MainRotaryDrawTest, PuckTravelsAndTurnsWithTheValue)
     const auto pictureInk = SliderSnapshot::centroid (puck, SliderSnapshot::anyInk);
     const auto pictureSlot = SliderSnapshot::centroid (puck, isSlot);
     ASSERT_GT (pictureSlot.weight, 20.0);
-    const juce::Point<double> pictureCentre{puck.getWidth() / 2.0, puck.getHeight() / 2.0};
+    const juce::Point<double> pictureCentre { puck.getWidth() / 2.0, puck.getHeight() / 2.0 };
     const auto inkOffset = pictureInk.centre - pictureCentre;
 
     for (const auto& c : puckCases)

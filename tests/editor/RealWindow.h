@@ -12,21 +12,21 @@
 
 namespace RealWindow
 {
-// A desktop window holding one control at the given bounds.
-struct ControlWindow
-{
-    ControlWindow (juce::Component& control, juce::Rectangle<int> controlBounds)
+    // A desktop window holding one control at the given bounds.
+    struct ControlWindow
     {
-        panel.addAndMakeVisible (control);
-        control.setBounds (controlBounds);
-        panel.setBounds (200, 200, 300, 200);
-        panel.addToDesktop (0);
-        panel.setVisible (true);
-        RealInput::settle (300);
-    }
+        ControlWindow (juce::Component& control, juce::Rectangle<int> controlBounds)
+        {
+            panel.addAndMakeVisible (control);
+            control.setBounds (controlBounds);
+            panel.setBounds (200, 200, 300, 200);
+            panel.addToDesktop (0);
+            panel.setVisible (true);
+            RealInput::settle (300);
+        }
 
-    ~ControlWindow() { panel.removeFromDesktop(); }
+        ~ControlWindow() { panel.removeFromDesktop(); }
 
-    juce::Component panel;
-};
+        juce::Component panel;
+    };
 } // namespace RealWindow

@@ -10,23 +10,23 @@
 
 namespace
 {
-using juce::ModifierKeys;
+    using juce::ModifierKeys;
 
-// Holds a modifier state for the whole process (snapValue reads the global
-// one) and puts the old one back.
-struct ScopedModifiers
-{
-    explicit ScopedModifiers (ModifierKeys mods)
-        : saved (ModifierKeys::currentModifiers)
+    // Holds a modifier state for the whole process (snapValue reads the global
+    // one) and puts the old one back.
+    struct ScopedModifiers
     {
-        ModifierKeys::currentModifiers = mods;
-    }
-    ~ScopedModifiers() { ModifierKeys::currentModifiers = saved; }
-    ModifierKeys saved;
-};
+        explicit ScopedModifiers (ModifierKeys mods)
+            : saved (ModifierKeys::currentModifiers)
+        {
+            ModifierKeys::currentModifiers = mods;
+        }
+        ~ScopedModifiers() { ModifierKeys::currentModifiers = saved; }
+        ModifierKeys saved;
+    };
 
-// Floats through the parameters and the wheel's doubles.
-constexpr double valueTolerance = 1e-6;
+    // Floats through the parameters and the wheel's doubles.
+    constexpr double valueTolerance = 1e-6;
 } // namespace
 
 //==============================================================================
@@ -36,7 +36,7 @@ TEST (SnapSlider, NameTellsWhichWheel)
     {
         const char* name;
         int wheelIndex;
-    } cases[] = {{"mainWheelPar", 0}, {"timbWheelPar", 1}, {"mainGravityPar", -1}, {"", -1}, {"mainwheelpar", -1}};
+    } cases[] = { { "mainWheelPar", 0 }, { "timbWheelPar", 1 }, { "mainGravityPar", -1 }, { "", -1 }, { "mainwheelpar", -1 } };
 
     juce::SnapSlider slider (nullptr);
     EXPECT_EQ (slider.wheelIndex, -1);
@@ -58,19 +58,19 @@ TEST (SnapSlider, SnapsToStepsTowardTheCentre)
         double snapTo, attempted, expected;
         bool shift;
     } cases[] = {
-        {12.0, 0.58, 0.5, false},
-        {12.0, 0.59, 0.5 + 1.0 / 12.0, false},
-        {12.0, 0.42, 0.5, false},
-        {12.0, 0.41, 0.5 - 1.0 / 12.0, false},
-        {12.0, 0.0, 0.0, false},
-        {12.0, 1.0, 1.0, false},
-        {12.0, 0.99, 0.5 + 5.0 / 12.0, false},
-        {48.0, 0.53, 0.5 + 1.0 / 48.0, false},
-        {2.0, 0.74, 0.5, false},
-        {2.0, 0.76, 0.5, false},
-        {12.0, 0.59, 0.59, true}, // Shift held: free
-        {0.0, 0.59, 0.59, false}, // snapping off
-        {-4.0, 0.59, 0.59, false},
+        { 12.0, 0.58, 0.5, false },
+        { 12.0, 0.59, 0.5 + 1.0 / 12.0, false },
+        { 12.0, 0.42, 0.5, false },
+        { 12.0, 0.41, 0.5 - 1.0 / 12.0, false },
+        { 12.0, 0.0, 0.0, false },
+        { 12.0, 1.0, 1.0, false },
+        { 12.0, 0.99, 0.5 + 5.0 / 12.0, false },
+        { 48.0, 0.53, 0.5 + 1.0 / 48.0, false },
+        { 2.0, 0.74, 0.5, false },
+        { 2.0, 0.76, 0.5, false },
+        { 12.0, 0.59, 0.59, true }, // Shift held: free
+        { 0.0, 0.59, 0.59, false }, // snapping off
+        { -4.0, 0.59, 0.59, false },
     };
 
     juce::SnapSlider slider (nullptr);
@@ -90,7 +90,7 @@ TEST (SnapSlider, RightClickOpensEntryWithTheWheelsShift)
     {
         float rangeIndex, wheelValue;
         const char* shown;
-    } cases[] = {{4.0f, 7.0f / 24.0f + 0.5f, "7.00"}, {4.0f, 0.0f, "-12.0"}, {3.0f, 0.5f, "0.00"}, {0.0f, 0.75f, "0.500"}};
+    } cases[] = { { 4.0f, 7.0f / 24.0f + 0.5f, "7.00" }, { 4.0f, 0.0f, "-12.0" }, { 3.0f, 0.5f, "0.00" }, { 0.0f, 0.75f, "0.500" } };
 
     for (const auto& c : cases)
     {
@@ -143,8 +143,8 @@ TEST (SnapSlider, EntryTakesOnlyArithmeticUpToTwentyCharacters)
 // Only the two wheels take typed values, whatever the click.
 TEST (SnapSlider, NoEntryOnOtherSliders)
 {
-    for (const char* name : {"mainGravityPar", ""})
-        for (const int flags : {(int) ModifierKeys::rightButtonModifier, ModifierKeys::ctrlModifier | ModifierKeys::leftButtonModifier})
+    for (const char* name : { "mainGravityPar", "" })
+        for (const int flags : { (int) ModifierKeys::rightButtonModifier, ModifierKeys::ctrlModifier | ModifierKeys::leftButtonModifier })
         {
             SCOPED_TRACE (juce::String (name) + " flags " + juce::String (flags));
             WheelHarness slider (name);
@@ -172,28 +172,28 @@ TEST (SnapSlider, TypedValuesJumpTheWheel)
         const char* text;
         float startRange;
         Outcome outcome;
-        int range;    // range index afterwards
+        int range; // range index afterwards
         double value; // wheel value afterwards
         const char* wheel = ParameterIds::mainWheelPar;
     } cases[] = {
-        {"7", 3.0f, applied, 4, 7.0 / 24.0 + 0.5},
-        {"6", 3.0f, applied, 3, 1.0},
-        {"-6", 3.0f, applied, 3, 0.0},
-        {"2", 5.0f, applied, 5, 2.0 / 48.0 + 0.5}, // never narrows
-        {"24", 0.0f, applied, 5, 1.0},
-        {"24", 3.0f, applied, 5, 1.0},
-        {"12/2", 3.0f, applied, 3, 1.0},
-        {"3*4", 3.0f, applied, 4, 1.0},
-        {"-7.5", 3.0f, applied, 4, -7.5 / 24.0 + 0.5},
-        {"0.5", 0.0f, applied, 0, 0.75},
-        {"3", 2.7f, applied, 2, 1.0}, // the heard range is the truncated one
-        {"-3", 1.0f, applied, 2, 0.0, ParameterIds::timbWheelPar},
-        {"25", 3.0f, outOfRange, 3, 0.5},
-        {"30", 5.0f, outOfRange, 5, 0.5},
-        {"1/0", 3.0f, outOfRange, 3, 0.5},
-        {"0/0", 3.0f, outOfRange, 3, 0.5},
-        {"3+", 3.0f, stillOpen, 3, 0.5},
-        {"*", 3.0f, stillOpen, 3, 0.5},
+        { "7", 3.0f, applied, 4, 7.0 / 24.0 + 0.5 },
+        { "6", 3.0f, applied, 3, 1.0 },
+        { "-6", 3.0f, applied, 3, 0.0 },
+        { "2", 5.0f, applied, 5, 2.0 / 48.0 + 0.5 }, // never narrows
+        { "24", 0.0f, applied, 5, 1.0 },
+        { "24", 3.0f, applied, 5, 1.0 },
+        { "12/2", 3.0f, applied, 3, 1.0 },
+        { "3*4", 3.0f, applied, 4, 1.0 },
+        { "-7.5", 3.0f, applied, 4, -7.5 / 24.0 + 0.5 },
+        { "0.5", 0.0f, applied, 0, 0.75 },
+        { "3", 2.7f, applied, 2, 1.0 }, // the heard range is the truncated one
+        { "-3", 1.0f, applied, 2, 0.0, ParameterIds::timbWheelPar },
+        { "25", 3.0f, outOfRange, 3, 0.5 },
+        { "30", 5.0f, outOfRange, 5, 0.5 },
+        { "1/0", 3.0f, outOfRange, 3, 0.5 },
+        { "0/0", 3.0f, outOfRange, 3, 0.5 },
+        { "3+", 3.0f, stillOpen, 3, 0.5 },
+        { "*", 3.0f, stillOpen, 3, 0.5 },
     };
 
     for (const auto& c : cases)
@@ -203,7 +203,7 @@ TEST (SnapSlider, TypedValuesJumpTheWheel)
         const char* rangeId = pitch ? ParameterIds::mainRange : ParameterIds::timbRange;
 
         WheelHarness wheel (c.wheel);
-        if (!pitch)
+        if (! pitch)
             wheel.harness.setPlain (ParameterIds::toggleSize, 1.0f);
         wheel.set (rangeId, c.startRange, c.wheel, 0.5f);
         wheel.typeAndReturn (c.text);
@@ -247,10 +247,10 @@ TEST (SnapSlider, TypedValueSurvivesOddRangeValues)
         int expectedRange;
         double expectedValue;
     } cases[] = {
-        {1.0e9f, 5, 2.0 / 48.0 + 0.5},
-        {-3.0f, 0, 1.0},
-        {std::numeric_limits<float>::quiet_NaN(), 3, 2.0 / 12.0 + 0.5},
-        {std::numeric_limits<float>::infinity(), 3, 2.0 / 12.0 + 0.5},
+        { 1.0e9f, 5, 2.0 / 48.0 + 0.5 },
+        { -3.0f, 0, 1.0 },
+        { std::numeric_limits<float>::quiet_NaN(), 3, 2.0 / 12.0 + 0.5 },
+        { std::numeric_limits<float>::infinity(), 3, 2.0 / 12.0 + 0.5 },
     };
 
     for (const auto& c : cases)
@@ -274,7 +274,7 @@ TEST (SnapSlider, TypedValueOnNoWheelChangesNothing)
 {
     WheelHarness wheel;
     wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.5f);
-    for (const int index : {-1, 2, 99})
+    for (const int index : { -1, 2, 99 })
         wheel.slider.applyTypedValue (index, 1.0f);
     wheel.runBlock();
 
@@ -288,7 +288,7 @@ TEST (SnapSlider, TypedValueOnNoWheelChangesNothing)
 // goes a second later; a new entry stops a pending removal.
 TEST (SnapSlider, EscapeAndFocusLossCloseWithoutChange)
 {
-    for (const bool escape : {true, false})
+    for (const bool escape : { true, false })
     {
         SCOPED_TRACE (escape ? "Escape" : "focus lost");
         WheelHarness wheel;
@@ -366,10 +366,10 @@ TEST (SnapSlider, TypedValueIsHeardWithinOneBlockWhileAudioRuns)
     juce::SnapSlider slider (&processor);
     slider.setName (ParameterIds::mainWheelPar);
 
-    std::atomic<int> typed{-1};     // index of the last value typed
-    std::atomic<int> blockSaw{-1};  // `typed` as the last finished block found it at its start
-    std::atomic<double> heard{0.0}; // the wheel position at that block's end
-    std::atomic<bool> stop{false};
+    std::atomic<int> typed { -1 }; // index of the last value typed
+    std::atomic<int> blockSaw { -1 }; // `typed` as the last finished block found it at its start
+    std::atomic<double> heard { 0.0 }; // the wheel position at that block's end
+    std::atomic<bool> stop { false };
 
     std::thread audio ([&]
                        {

@@ -10,111 +10,111 @@
 
 namespace
 {
-using juce::ModifierKeys;
+    using juce::ModifierKeys;
 
-// Room for the message loop to deliver what a key or click posted (ms).
-constexpr int settleMs = 30;
-// Longest wait for the window to map and take the focus (ms).
-constexpr int showTimeoutMs = 3000;
+    // Room for the message loop to deliver what a key or click posted (ms).
+    constexpr int settleMs = 30;
+    // Longest wait for the window to map and take the focus (ms).
+    constexpr int showTimeoutMs = 3000;
 
-class SnapSliderWindow : public testing::Test
-{
-protected:
-    void SetUp() override
+    class SnapSliderWindow : public testing::Test
     {
-        ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
-
-        window.setSize (560, 400);
-        wheel.slider.setTopLeftPosition (10, 10);
-        window.addAndMakeVisible (wheel.slider);
-
-        // A dial as the panel has them, and a button that takes the focus.
-        dial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        dial.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        dial.setRange (0.0, 1.0);
-        dial.setValue (0.5);
-        dial.setName (ParameterIds::mainGravityPar);
-        dial.setBounds (400, 20, 77, 77);
-        window.addAndMakeVisible (dial);
-        elsewhere.setBounds (400, 300, 100, 40);
-        elsewhere.setWantsKeyboardFocus (true);
-        window.addAndMakeVisible (elsewhere);
-
-        wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.5f);
-        wheel.slider.setValue (0.5, juce::dontSendNotification);
-
-        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible (true);
-        ASSERT_NE (window.getPeer(), nullptr);
-
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) showTimeoutMs;
-        while (!window.getPeer()->isFocused() && juce::Time::getMillisecondCounter() < deadline)
+    protected:
+        void SetUp() override
         {
-            window.toFront (true);
+            ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
+
+            window.setSize (560, 400);
+            wheel.slider.setTopLeftPosition (10, 10);
+            window.addAndMakeVisible (wheel.slider);
+
+            // A dial as the panel has them, and a button that takes the focus.
+            dial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            dial.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+            dial.setRange (0.0, 1.0);
+            dial.setValue (0.5);
+            dial.setName (ParameterIds::mainGravityPar);
+            dial.setBounds (400, 20, 77, 77);
+            window.addAndMakeVisible (dial);
+            elsewhere.setBounds (400, 300, 100, 40);
+            elsewhere.setWantsKeyboardFocus (true);
+            window.addAndMakeVisible (elsewhere);
+
+            wheel.set (ParameterIds::mainRange, 3.0f, ParameterIds::mainWheelPar, 0.5f);
+            wheel.slider.setValue (0.5, juce::dontSendNotification);
+
+            window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            window.setVisible (true);
+            ASSERT_NE (window.getPeer(), nullptr);
+
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) showTimeoutMs;
+            while (! window.getPeer()->isFocused() && juce::Time::getMillisecondCounter() < deadline)
+            {
+                window.toFront (true);
+                settle();
+            }
+            ASSERT_TRUE (window.getPeer()->isFocused()) << "the test window never took the focus";
+        }
+
+        void TearDown() override
+        {
+            ModifierKeys::currentModifiers = {};
+            if (window.isOnDesktop())
+                window.removeFromDesktop();
+        }
+
+        static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs); }
+
+        // Mouse events as the window system delivers them, in window pixels: the
+        // peer first takes the keyboard modifiers of the event as the current ones.
+        void mouse (juce::Point<int> at, ModifierKeys mods)
+        {
+            ModifierKeys::currentModifiers = mods;
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+
+        void press (juce::Point<int> at, ModifierKeys mods)
+        {
+            mouse (at, mods.withoutMouseButtons());
+            mouse (at, mods);
+        }
+
+        void release (juce::Point<int> at) { mouse (at, {}); }
+
+        void click (juce::Point<int> at, ModifierKeys mods)
+        {
+            press (at, mods);
+            release (at);
             settle();
         }
-        ASSERT_TRUE (window.getPeer()->isFocused()) << "the test window never took the focus";
-    }
 
-    void TearDown() override
-    {
-        ModifierKeys::currentModifiers = {};
-        if (window.isOnDesktop())
-            window.removeFromDesktop();
-    }
+        void key (const juce::KeyPress& keyPress)
+        {
+            window.getPeer()->handleKeyPress (keyPress);
+            settle();
+        }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs); }
+        void type (const juce::String& text)
+        {
+            ASSERT_NE (wheel.slider.valueEntry, nullptr);
+            for (int i = wheel.slider.valueEntry->getTotalNumChars(); --i >= 0;)
+                key (juce::KeyPress (juce::KeyPress::backspaceKey));
+            for (auto c : text)
+                key (juce::KeyPress ((int) c, {}, c));
+        }
 
-    // Mouse events as the window system delivers them, in window pixels: the
-    // peer first takes the keyboard modifiers of the event as the current ones.
-    void mouse (juce::Point<int> at, ModifierKeys mods)
-    {
-        ModifierKeys::currentModifiers = mods;
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
+        float plain (const char* id) { return wheel.harness.plain (id); }
 
-    void press (juce::Point<int> at, ModifierKeys mods)
-    {
-        mouse (at, mods.withoutMouseButtons());
-        mouse (at, mods);
-    }
+        WheelHarness wheel;
+        juce::SnapSlider dial { &wheel.harness.processor };
+        juce::TextButton elsewhere { "elsewhere" };
+        juce::Component window;
 
-    void release (juce::Point<int> at) { mouse (at, {}); }
-
-    void click (juce::Point<int> at, ModifierKeys mods)
-    {
-        press (at, mods);
-        release (at);
-        settle();
-    }
-
-    void key (const juce::KeyPress& keyPress)
-    {
-        window.getPeer()->handleKeyPress (keyPress);
-        settle();
-    }
-
-    void type (const juce::String& text)
-    {
-        ASSERT_NE (wheel.slider.valueEntry, nullptr);
-        for (int i = wheel.slider.valueEntry->getTotalNumChars(); --i >= 0;)
-            key (juce::KeyPress (juce::KeyPress::backspaceKey));
-        for (auto c : text)
-            key (juce::KeyPress ((int) c, {}, c));
-    }
-
-    float plain (const char* id) { return wheel.harness.plain (id); }
-
-    WheelHarness wheel;
-    juce::SnapSlider dial{&wheel.harness.processor};
-    juce::TextButton elsewhere{"elsewhere"};
-    juce::Component window;
-
-    const juce::Point<int> onWheel{10 + 250, 10 + 165};
-    const juce::Point<int> onDial{400 + 38, 20 + 20};
-    const ModifierKeys rightButton{ModifierKeys::rightButtonModifier};
-    const ModifierKeys ctrlLeft{ModifierKeys::ctrlModifier | ModifierKeys::leftButtonModifier};
-};
+        const juce::Point<int> onWheel { 10 + 250, 10 + 165 };
+        const juce::Point<int> onDial { 400 + 38, 20 + 20 };
+        const ModifierKeys rightButton { ModifierKeys::rightButtonModifier };
+        const ModifierKeys ctrlLeft { ModifierKeys::ctrlModifier | ModifierKeys::leftButtonModifier };
+    };
 } // namespace
 
 TEST_F (SnapSliderWindow, RightClickOpensEntryAndReturnApplies)
@@ -160,7 +160,7 @@ TEST_F (SnapSliderWindow, CtrlClickOpensEntryAndDrags)
 // (whose drag state the slider keeps) and when the mouse moves while held.
 TEST_F (SnapSliderWindow, RightDragMovesNothing)
 {
-    const ModifierKeys left{ModifierKeys::leftButtonModifier};
+    const ModifierKeys left { ModifierKeys::leftButtonModifier };
     press (onWheel, left);
     mouse (onWheel.translated (0, -40), left);
     release (onWheel.translated (0, -40));
@@ -191,7 +191,7 @@ TEST_F (SnapSliderWindow, TextThatDoesNotParseKeepsTheEntryOpen)
 // entry at once and changes nothing.
 TEST_F (SnapSliderWindow, EscapeAndClickElsewhereClose)
 {
-    for (const bool escape : {true, false})
+    for (const bool escape : { true, false })
     {
         SCOPED_TRACE (escape ? "Escape" : "click elsewhere");
         click (onWheel, rightButton);
@@ -199,7 +199,7 @@ TEST_F (SnapSliderWindow, EscapeAndClickElsewhereClose)
         if (escape)
             key (juce::KeyPress (juce::KeyPress::escapeKey));
         else
-            click ({450, 320}, ModifierKeys (ModifierKeys::leftButtonModifier));
+            click ({ 450, 320 }, ModifierKeys (ModifierKeys::leftButtonModifier));
 
         EXPECT_EQ (wheel.slider.valueEntry, nullptr);
         EXPECT_NE (wheel.slider.entryLabel, nullptr);

@@ -6,23 +6,23 @@
 
 namespace
 {
-const juce::Colour helpBar (0xff102030);
+    const juce::Colour helpBar (0xff102030);
 
-std::unique_ptr<TarvdocumentWindowButton> makeCloseButton (TarvendaleLookAndFeel& look)
-{
-    std::unique_ptr<juce::Button> button (look.createDocumentWindowButton (juce::DocumentWindow::closeButton));
-    auto* close = dynamic_cast<TarvdocumentWindowButton*> (button.get());
-    if (close == nullptr)
-        return {};
-    button.release();
-    return std::unique_ptr<TarvdocumentWindowButton> (close);
-}
+    std::unique_ptr<TarvdocumentWindowButton> makeCloseButton (TarvendaleLookAndFeel& look)
+    {
+        std::unique_ptr<juce::Button> button (look.createDocumentWindowButton (juce::DocumentWindow::closeButton));
+        auto* close = dynamic_cast<TarvdocumentWindowButton*> (button.get());
+        if (close == nullptr)
+            return {};
+        button.release();
+        return std::unique_ptr<TarvdocumentWindowButton> (close);
+    }
 
-juce::Image paint (TarvdocumentWindowButton& button, bool highlighted, bool down)
-{
-    return Ink::render (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g)
-                        { button.paintButton (g, highlighted, down); });
-}
+    juce::Image paint (TarvdocumentWindowButton& button, bool highlighted, bool down)
+    {
+        return Ink::render (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g)
+                            { button.paintButton (g, highlighted, down); });
+    }
 } // namespace
 
 // The look's close button: named "close", a white cross fitted into the middle

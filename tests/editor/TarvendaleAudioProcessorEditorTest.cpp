@@ -9,38 +9,38 @@
 
 namespace
 {
-struct SizeCase
-{
-    bool timbreOpen;
-    int savedHeight;
-    int width, height;   // window
-    int panelWidth;      // design pixels
-    float scale;         // panel transform
-};
+    struct SizeCase
+    {
+        bool timbreOpen;
+        int savedHeight;
+        int width, height; // window
+        int panelWidth; // design pixels
+        float scale; // panel transform
+    };
 
-const SizeCase sizes[] = {
-    { true, 0, 907, 512, 1024, 907.0f / 1024.0f },
-    { false, 0, 453, 512, 512, 453.0f * 2.0f / 1024.0f },
-    { true, 400, 708, 400, 1024, 708.0f / 1024.0f },
-    { false, 400, 354, 400, 512, 354.0f * 2.0f / 1024.0f },
-    { true, 578, 1024, 578, 1024, 1.0f },
-    { false, 578, 512, 578, 512, 1.0f },
-};
+    const SizeCase sizes[] = {
+        { true, 0, 907, 512, 1024, 907.0f / 1024.0f },
+        { false, 0, 453, 512, 512, 453.0f * 2.0f / 1024.0f },
+        { true, 400, 708, 400, 1024, 708.0f / 1024.0f },
+        { false, 400, 354, 400, 512, 354.0f * 2.0f / 1024.0f },
+        { true, 578, 1024, 578, 1024, 1.0f },
+        { false, 578, 512, 578, 512, 1.0f },
+    };
 
-void setTimbreOpen (ProcessorHarness& h, bool open)
-{
-    h.setNormalised ("toggleSize", open ? 1.0f : 0.0f);
-}
+    void setTimbreOpen (ProcessorHarness& h, bool open)
+    {
+        h.setNormalised ("toggleSize", open ? 1.0f : 0.0f);
+    }
 
-float scaleOf (const juce::Component& c)
-{
-    return c.getTransform().mat00;
-}
+    float scaleOf (const juce::Component& c)
+    {
+        return c.getTransform().mat00;
+    }
 
-std::string describe (const SizeCase& c)
-{
-    return std::string (c.timbreOpen ? "open" : "closed") + ", saved height " + std::to_string (c.savedHeight);
-}
+    std::string describe (const SizeCase& c)
+    {
+        return std::string (c.timbreOpen ? "open" : "closed") + ", saved height " + std::to_string (c.savedHeight);
+    }
 } // namespace
 
 TEST (TarvendaleAudioProcessorEditor, OpensAtTheSavedHeightWithTheTimbreSidesRatio)

@@ -8,28 +8,28 @@
 
 namespace
 {
-const juce::Colour transparent (0x00000000);
+    const juce::Colour transparent (0x00000000);
 
-// The panel's look as the main panel sets it up: transparent buttons, slate
-// item list with a dark blue highlight.
-void setUpAsPanel (TarvendaleLookAndFeel& look)
-{
-    look.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff14304d));
-    look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff364e65));
-    look.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff143c33));
-    look.setColour (juce::TextButton::buttonOnColourId, transparent);
-    look.setColour (juce::TextButton::buttonColourId, transparent);
-}
+    // The panel's look as the main panel sets it up: transparent buttons, slate
+    // item list with a dark blue highlight.
+    void setUpAsPanel (TarvendaleLookAndFeel& look)
+    {
+        look.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff14304d));
+        look.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff364e65));
+        look.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff143c33));
+        look.setColour (juce::TextButton::buttonOnColourId, transparent);
+        look.setColour (juce::TextButton::buttonColourId, transparent);
+    }
 
-juce::Image snapshot (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
+    juce::Image snapshot (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
 
-bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    return ! Ink::differs (actual, expected, tolerance);
-}
+    bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+    {
+        return ! Ink::differs (actual, expected, tolerance);
+    }
 } // namespace
 
 //==============================================================================
@@ -176,27 +176,26 @@ TEST (TarvendaleLookAndFeel, ButtonTextsDraw)
 //==============================================================================
 namespace
 {
-juce::Image drawSelected (juce::ComboBox& box)
-{
-    box.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
-    box.setJustificationType (juce::Justification::centred);
-    box.setSelectedId (4, juce::dontSendNotification);
-    return snapshot (box);
-}
+    juce::Image drawSelected (juce::ComboBox& box)
+    {
+        box.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
+        box.setJustificationType (juce::Justification::centred);
+        box.setSelectedId (4, juce::dontSendNotification);
+        return snapshot (box);
+    }
 
-// Height of the ink of "12" in the Noto face at a given height, drawn by JUCE
-// directly: what the box's text must match.
-int inkHeightOf12 (float fontHeight)
-{
-    juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;
-    const auto image = Ink::render (80, 60, [&] (juce::Graphics& g)
-                                    {
+    // Height of the ink of "12" in the Noto face at a given height, drawn by JUCE
+    // directly: what the box's text must match.
+    int inkHeightOf12 (float fontHeight)
+    {
+        juce::SharedResourcePointer<EmbeddedTypefaces> typefaces;
+        const auto image = Ink::render (80, 60, [&] (juce::Graphics& g)
+                                        {
                                         g.setColour (juce::Colours::white);
                                         g.setFont (juce::Font (typefaces->noto).withHeight (fontHeight));
-                                        g.drawText ("12", 0, 0, 80, 60, juce::Justification::centred);
-                                    });
-    return Ink::boundsOfInk (image, transparent).getHeight();
-}
+                                        g.drawText ("12", 0, 0, 80, 60, juce::Justification::centred); });
+        return Ink::boundsOfInk (image, transparent).getHeight();
+    }
 } // namespace
 
 // A range box shows only its selected text, centred and 35.5 pixels high in the
@@ -251,8 +250,8 @@ TEST (TarvendaleLookAndFeel, PopupItemAreas)
         const char* what;
         juce::Rectangle<int> area;
         bool ticked;
-        juce::Rectangle<int> r;        // highlighted area
-        juce::Rectangle<int> tickBox;  // empty: no tick
+        juce::Rectangle<int> r; // highlighted area
+        juce::Rectangle<int> tickBox; // empty: no tick
         juce::Rectangle<int> textArea; // empty: no text
     } cases[] = {
         // m = 35 / 1.2 = 29.17; tick fitted into (17.67, 1, 9.67, 35); text (37, 1, 55, 35)
@@ -363,31 +362,31 @@ TEST (TarvendaleLookAndFeel, ItemListOptionsFollowTheBox)
 //==============================================================================
 namespace
 {
-// The help window's look, as the help box sets it up.
-void setUpAsHelpWindow (TarvendaleLookAndFeel& look)
-{
-    look.getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, juce::Colour (0xff102030));
-    look.setColour (juce::DocumentWindow::textColourId, juce::Colour (0xfffffff0));
-}
+    // The help window's look, as the help box sets it up.
+    void setUpAsHelpWindow (TarvendaleLookAndFeel& look)
+    {
+        look.getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, juce::Colour (0xff102030));
+        look.setColour (juce::DocumentWindow::textColourId, juce::Colour (0xfffffff0));
+    }
 
-struct TitleBarCase
-{
-    const char* what;
-    juce::String name;
-    int w, h, titleSpaceX, titleSpaceW;
-    bool onLeft;
-};
+    struct TitleBarCase
+    {
+        const char* what;
+        juce::String name;
+        int w, h, titleSpaceX, titleSpaceW;
+        bool onLeft;
+    };
 
-// Draws the title bar of a window that wears the look, as the help window does.
-juce::Image drawTitleBar (TarvendaleLookAndFeel& look, const TitleBarCase& c)
-{
-    juce::DocumentWindow window (c.name, juce::Colours::black, 0, false);
-    window.setLookAndFeel (&look);
-    const auto image = Ink::render (juce::jmax (1, c.w), juce::jmax (1, c.h), [&] (juce::Graphics& g)
-                                    { look.drawDocumentWindowTitleBar (window, g, c.w, c.h, c.titleSpaceX, c.titleSpaceW, nullptr, c.onLeft); });
-    window.setLookAndFeel (nullptr);
-    return image;
-}
+    // Draws the title bar of a window that wears the look, as the help window does.
+    juce::Image drawTitleBar (TarvendaleLookAndFeel& look, const TitleBarCase& c)
+    {
+        juce::DocumentWindow window (c.name, juce::Colours::black, 0, false);
+        window.setLookAndFeel (&look);
+        const auto image = Ink::render (juce::jmax (1, c.w), juce::jmax (1, c.h), [&] (juce::Graphics& g)
+                                        { look.drawDocumentWindowTitleBar (window, g, c.w, c.h, c.titleSpaceX, c.titleSpaceW, nullptr, c.onLeft); });
+        window.setLookAndFeel (nullptr);
+        return image;
+    }
 } // namespace
 
 // The title bar is the scheme's widget colour with the window's name in the
@@ -502,17 +501,17 @@ TEST (TarvendaleLookAndFeel, TitleBarColourFallbackAndEmptyBar)
 // Under a real X server: the look's parts in a window of their own.
 namespace
 {
-using RealWindow::ControlWindow;
+    using RealWindow::ControlWindow;
 
-// The window on the desktop that wears a given look, other than `except`.
-juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component* except)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = desktop.getComponent (i); window != except && &window->getLookAndFeel() == &look)
-            return window;
-    return nullptr;
-}
+    // The window on the desktop that wears a given look, other than `except`.
+    juce::Component* desktopWindowWearing (juce::LookAndFeel& look, juce::Component* except)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window != except && &window->getLookAndFeel() == &look)
+                return window;
+        return nullptr;
+    }
 } // namespace
 
 // Clicking a range box opens its item list in the panel's look: one column of

@@ -39,9 +39,9 @@ struct WheelHarness
     void press (juce::ModifierKeys mods)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::Point<float> at{250.0f, 165.0f};
+        const juce::Point<float> at { 250.0f, 165.0f };
         const auto now = juce::Time::getCurrentTime();
-        slider.mouseDown ({source, at, mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider, &slider, now, at, now, 1, false});
+        slider.mouseDown ({ source, at, mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider, &slider, now, at, now, 1, false });
     }
 
     // Opens the entry with a right-click and types into it as a user would
@@ -55,7 +55,7 @@ struct WheelHarness
         slider.textEditorReturnKeyPressed (*slider.valueEntry);
     }
 
-    ProcessorHarness harness{48000.0};
+    ProcessorHarness harness { 48000.0 };
     MainRotaryDraw look;
-    juce::SnapSlider slider{&harness.processor};
+    juce::SnapSlider slider { &harness.processor };
 };

@@ -43,8 +43,7 @@ HostedPlugin::HostedPlugin (PluginFormatKind formatKind)
     const auto file = builtFile (kind);
     if (! file.exists())
     {
-        loadError = juce::String (formatName (kind)) + " plug-in not found at " + file.getFullPathName()
-                    + " (build the Tarvendale_VST3 and Tarvendale_VST targets first)";
+        loadError = juce::String (formatName (kind)) + " plug-in not found at " + file.getFullPathName() + " (build the Tarvendale_VST3 and Tarvendale_VST targets first)";
         return;
     }
 
@@ -80,7 +79,8 @@ bool HostedPlugin::waitForLatency (int samples)
 {
     // The VST3 host takes a new latency from the restart request the plug-in
     // posts when it is prepared; the VST2 host has it at once.
-    return runMessageLoopUntil ([this, samples] { return instance->getLatencySamples() == samples; });
+    return runMessageLoopUntil ([this, samples]
+                                { return instance->getLatencySamples() == samples; });
 }
 
 juce::AudioProcessorParameter& HostedPlugin::parameter (const char* parameterId)
@@ -134,7 +134,7 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::pluginState()
     juce::MemoryBlock state;
     instance->getStateInformation (state);
     if (kind == PluginFormatKind::vst2)
-        return findBinaryXml (state);  // the plug-in's chunk sits inside an fxBank
+        return findBinaryXml (state); // the plug-in's chunk sits inside an fxBank
 
     // JUCE's VST3 host keeps the component's state in base64 inside its own XML
     const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());

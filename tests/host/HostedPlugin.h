@@ -26,7 +26,7 @@ public:
 
     struct MidiEvent
     {
-        int sample = 0;  // position in the rendered signal, in samples
+        int sample = 0; // position in the rendered signal, in samples
         juce::MidiMessage message;
     };
 

@@ -12,8 +12,8 @@
 namespace
 {
     constexpr double sampleRate = 44100.0;
-    constexpr int latency = 2048;    // the shifter's frame size at 44.1 kHz
-    constexpr int blockSize = 441;   // not a power of two, so blocks and frames do not line up
+    constexpr int latency = 2048; // the shifter's frame size at 44.1 kHz
+    constexpr int blockSize = 441; // not a power of two, so blocks and frames do not line up
     constexpr double inputHz = 440.0;
     constexpr float inputAmplitude = 0.5f;
 
@@ -60,7 +60,7 @@ TEST_P (HostedPluginTest, DryPathsGiveTheInputDelayedByTheLatencyBitForBit)
     {
         const char* label;
         int numChannels;
-        bool bypassed;  // else the mixer is at 0 (all dry)
+        bool bypassed; // else the mixer is at 0 (all dry)
     };
     const DryCase cases[] {
         { "mix 0, stereo", 2, false },
@@ -124,7 +124,7 @@ TEST_P (HostedPluginTest, SingleModeNoteSettlesOnItsPitch)
 
 TEST_P (HostedPluginTest, MultiModeChordSoundsEachNoteAndSilenceWithoutNotes)
 {
-    host->setParameter (ParameterIds::midiOptions, 0.0f);  // Multi mode, taken at preparation
+    host->setParameter (ParameterIds::midiOptions, 0.0f); // Multi mode, taken at preparation
     ASSERT_TRUE (host->prepare (sampleRate, blockSize));
 
     const auto withoutNotes = host->render (sineInput (2, seconds (0.5)));
@@ -158,8 +158,8 @@ TEST_P (HostedPluginTest, PitchBendSetsThePitchWheelParameter)
 {
     struct BendCase
     {
-        int value;                // 14-bit pitch-bend
-        float expectedParameter;  // value / 16383, so the centre lies just above 0.5
+        int value; // 14-bit pitch-bend
+        float expectedParameter; // value / 16383, so the centre lies just above 0.5
     };
     const BendCase cases[] {
         { 16383, 1.0f },
@@ -185,10 +185,7 @@ TEST_P (HostedPluginTest, PitchBendSetsThePitchWheelParameter)
             return state != nullptr ? state->getDoubleAttribute (ParameterIds::mainWheelPar, -1.0) : -1.0;
         };
         HostedPlugin::runMessageLoopUntil ([&]
-        {
-            return std::abs (savedValue() - c.expectedParameter) <= bendTolerance
-                && (isVst3() || std::abs (host->parameter (ParameterIds::mainWheelPar).getValue() - c.expectedParameter) <= bendTolerance);
-        });
+                                           { return std::abs (savedValue() - c.expectedParameter) <= bendTolerance && (isVst3() || std::abs (host->parameter (ParameterIds::mainWheelPar).getValue() - c.expectedParameter) <= bendTolerance); });
         EXPECT_NEAR (savedValue(), c.expectedParameter, bendTolerance);
         if (! isVst3())
         {

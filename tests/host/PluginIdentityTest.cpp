@@ -33,7 +33,7 @@ namespace
     {
         const char* id;
         const char* name;
-        float defaultValue;  // normalised
+        float defaultValue; // normalised
     };
 
     // The host-visible parameter table, in the order hosts index it.
@@ -56,7 +56,7 @@ namespace
         { ParameterIds::midiOptions, "Toggle MIDI", 1.0f },
     };
 
-    constexpr int longestName = 100;  // ask hosts for untruncated names
+    constexpr int longestName = 100; // ask hosts for untruncated names
 }
 
 //==============================================================================
@@ -180,7 +180,7 @@ TEST_P (HostedPluginTest, ReportsLatencyBySampleRateAndFollowsNewPreparation)
     struct LatencyCase
     {
         double sampleRate;
-        int latency;  // the shifter's frame size at this rate
+        int latency; // the shifter's frame size at this rate
     };
     // Prepared in this order on one instance, so each step is a change.
     const LatencyCase cases[] {

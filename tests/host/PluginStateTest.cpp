@@ -21,7 +21,7 @@ namespace
     struct Setting
     {
         const char* id;
-        float value;  // normalised
+        float value; // normalised
     };
 
     // Away from every default; the range goes first, since a range change
@@ -52,9 +52,7 @@ TEST_P (HostedPluginTest, StateRestoresInAFreshInstanceWithIdenticalAudio)
     {
         const auto state = host->pluginState();
         return state != nullptr && std::all_of (std::begin (settings), std::end (settings), [&] (const Setting& s)
-        {
-            return std::abs (state->getDoubleAttribute (s.id, -1.0) - s.value) <= restoreTolerance;
-        });
+                                                { return std::abs (state->getDoubleAttribute (s.id, -1.0) - s.value) <= restoreTolerance; });
     };
     ASSERT_TRUE (HostedPlugin::runMessageLoopUntil (pluginHoldsSettings)) << "the plug-in never took the settings";
 
@@ -66,12 +64,8 @@ TEST_P (HostedPluginTest, StateRestoresInAFreshInstanceWithIdenticalAudio)
     ASSERT_TRUE (restored.isLoaded()) << restored.error();
     restored.plugin().setStateInformation (state.getData(), (int) state.getSize());
     HostedPlugin::runMessageLoopUntil ([&]
-    {
-        return std::all_of (std::begin (settings), std::end (settings), [&] (const Setting& s)
-        {
-            return std::abs (restored.parameter (s.id).getValue() - s.value) <= restoreTolerance;
-        });
-    });
+                                       { return std::all_of (std::begin (settings), std::end (settings), [&] (const Setting& s)
+                                                             { return std::abs (restored.parameter (s.id).getValue() - s.value) <= restoreTolerance; }); });
 
     for (auto* id : ParameterIds::all)
     {

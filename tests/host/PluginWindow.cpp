@@ -4,24 +4,24 @@
 
 namespace
 {
-constexpr int settleBeforeCloseMs = 30;
+    constexpr int settleBeforeCloseMs = 30;
 
-// Replaces the first occurrence of one text by another of the same length.
-bool replaceBytes (juce::MemoryBlock& block, const juce::String& from, const juce::String& to)
-{
-    const auto length = (size_t) from.getNumBytesAsUTF8();
-    if (length != (size_t) to.getNumBytesAsUTF8())
+    // Replaces the first occurrence of one text by another of the same length.
+    bool replaceBytes (juce::MemoryBlock& block, const juce::String& from, const juce::String& to)
+    {
+        const auto length = (size_t) from.getNumBytesAsUTF8();
+        if (length != (size_t) to.getNumBytesAsUTF8())
+            return false;
+
+        auto* data = static_cast<char*> (block.getData());
+        for (size_t i = 0; i + length <= block.getSize(); ++i)
+            if (std::memcmp (data + i, from.toRawUTF8(), length) == 0)
+            {
+                std::memcpy (data + i, to.toRawUTF8(), length);
+                return true;
+            }
         return false;
-
-    auto* data = static_cast<char*> (block.getData());
-    for (size_t i = 0; i + length <= block.getSize(); ++i)
-        if (std::memcmp (data + i, from.toRawUTF8(), length) == 0)
-        {
-            std::memcpy (data + i, to.toRawUTF8(), length);
-            return true;
-        }
-    return false;
-}
+    }
 } // namespace
 
 PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, juce::Point<int> screenTopLeft)

@@ -18,27 +18,27 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 480;
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;
 
-constexpr int openWaitMs = 2000;     // a window appears and takes its size
-constexpr int restoreLimitMs = 200;  // a restored height reaches an open window
-constexpr int openCloseCycles = 50;
+    constexpr int openWaitMs = 2000; // a window appears and takes its size
+    constexpr int restoreLimitMs = 200; // a restored height reaches an open window
+    constexpr int openCloseCycles = 50;
 
-// Far from where the other tests on the same X server put their windows and
-// the pointer (they run at the same time).
-const juce::Point<int> windowTopLeft { 1000, 540 };
-constexpr int paintAttempts = 30;    // 100 ms apart
+    // Far from where the other tests on the same X server put their windows and
+    // the pointer (they run at the same time).
+    const juce::Point<int> windowTopLeft { 1000, 540 };
+    constexpr int paintAttempts = 30; // 100 ms apart
 
-// The window scales the backdrop down (907 of 1024): resampling moves a level
-// by a few steps even where the picture is smooth.
-constexpr int faceTolerance = 24;
+    // The window scales the backdrop down (907 of 1024): resampling moves a level
+    // by a few steps even where the picture is smooth.
+    constexpr int faceTolerance = 24;
 
-int largestDifference (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
+    int largestDifference (juce::Colour a, juce::Colour b)
+    {
+        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue()) });
+    }
 } // namespace
 
 using PluginWindowTest = HostedPluginTest;
@@ -114,26 +114,26 @@ TEST_P (PluginWindowTest, RestoredStateResizesTheOpenWindowWithin200Ms)
 
 namespace
 {
-// Runs blocks of one noise block, in both channels, through a plug-in until
-// `stop` (or for `count` blocks when count > 0), keeping every output sample.
-std::vector<float> runBlocks (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop, int count = 0)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto input = signals::noise (blockSize, 3u, 0.3f);
-    std::vector<float> output;
-    for (int block = 0; count > 0 ? block < count : ! stop.load(); ++block)
+    // Runs blocks of one noise block, in both channels, through a plug-in until
+    // `stop` (or for `count` blocks when count > 0), keeping every output sample.
+    std::vector<float> runBlocks (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop, int count = 0)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, input.data(), blockSize);
-        plugin.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
-        if (count == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto input = signals::noise (blockSize, 3u, 0.3f);
+        std::vector<float> output;
+        for (int block = 0; count > 0 ? block < count : ! stop.load(); ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input.data(), blockSize);
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+            if (count == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return output;
     }
-    return output;
-}
 } // namespace
 
 // Opening the window must not change the sound (the MIDI button's start-up
@@ -147,7 +147,8 @@ TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRunsWithoutChangingIt)
 
     std::atomic<bool> stop { false };
     std::vector<float> withWindow;
-    std::thread audio ([&] { withWindow = runBlocks (host->plugin(), stop); });
+    std::thread audio ([&]
+                       { withWindow = runBlocks (host->plugin(), stop); });
 
     for (int cycle = 0; cycle < openCloseCycles; ++cycle)
     {

@@ -8,7 +8,7 @@
 
 namespace ScreenGrab
 {
-// The pixels of a screen area (physical pixels of screen 0) as an RGB image;
-// a null image when there is no X server.
-juce::Image grab (juce::Rectangle<int> screenArea);
+    // The pixels of a screen area (physical pixels of screen 0) as an RGB image;
+    // a null image when there is no X server.
+    juce::Image grab (juce::Rectangle<int> screenArea);
 } // namespace ScreenGrab

@@ -27,8 +27,7 @@ std::optional<juce::StringArray> Vst3Probe::programNames (juce::AudioPluginInsta
         return std::nullopt;
 
     Steinberg::Vst::IUnitInfo* units = nullptr;
-    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
-        || units == nullptr)
+    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk || units == nullptr)
         return std::nullopt;
 
     std::optional<juce::StringArray> names;

@@ -46,7 +46,13 @@ TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
     // Pitch ratio 2^((A + s)/12) with s the note's transposition (0 in Single
     // mode); formant factor 2^((A - B)/12), the note cancelling out, or exactly
     // 1 with the timbre side closed.
-    struct Case { const char* what; bool single; bool timbre; float a, b, slotSemitones; };
+    struct Case
+    {
+        const char* what;
+        bool single;
+        bool timbre;
+        float a, b, slotSemitones;
+    };
     const Case cases[] = {
         { "single, +12, timbre on", true, true, 12.0f, 0.0f, 0.0f },
         { "single, +12, timbre +12", true, true, 12.0f, 12.0f, 0.0f },
@@ -104,7 +110,11 @@ TEST (ShifterBank, TwelveSemitonesUseThePlugInsOwnConstant)
 TEST (ShifterBank, WeighsEachMultiModeVoiceByItsLevel)
 {
     // Two identical banks fed the same frames: slot levels 1 and w.
-    struct Case { float level; float weight; };
+    struct Case
+    {
+        float level;
+        float weight;
+    };
     const Case cases[] = { { 0.5f, 0.5f }, { -0.3f, 0.0f }, { 1.0f, 1.0f } };
     const auto input = signals::sine (3 * 2048, 300.0, 44100.0);
 

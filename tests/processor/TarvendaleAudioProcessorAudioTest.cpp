@@ -50,7 +50,12 @@ namespace
 
 TEST (TarvendaleAudioProcessorAudio, PreparationPicksTheFrameSizeAndReportsIt)
 {
-    struct Case { double rate; int latency; double rateFactor; };
+    struct Case
+    {
+        double rate;
+        int latency;
+        double rateFactor;
+    };
     const Case cases[] = {
         { 44100.0, 2048, 1.0 },
         { 48000.0, 2048, 0.918749988079071 },
@@ -100,7 +105,13 @@ TEST (TarvendaleAudioProcessorAudio, PreparationClearsNotesAndCrossfadeButKeepsT
 
 TEST (TarvendaleAudioProcessorAudio, MixZeroGivesTheInputDelayedByExactlyN)
 {
-    struct Case { double rate; int channels; bool multi; int blockSize; };
+    struct Case
+    {
+        double rate;
+        int channels;
+        bool multi;
+        int blockSize;
+    };
     const Case cases[] = {
         { 44100.0, 2, false, 512 },
         { 48000.0, 1, false, 441 },
@@ -153,7 +164,12 @@ TEST (TarvendaleAudioProcessorAudio, SingleModeAtCentreCrossfadesToTheDrySignal)
 
 TEST (TarvendaleAudioProcessorAudio, DryCrossfadeStaysOutWhileAWheelIsOffCentreOrInMultiMode)
 {
-    struct Case { const char* what; const char* id; float value; };
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        float value;
+    };
     const Case cases[] = {
         { "pitch off centre", ParameterIds::mainWheelPar, 0.6f },
         { "timbre off centre", ParameterIds::timbWheelPar, 0.4f },
@@ -179,7 +195,10 @@ TEST (TarvendaleAudioProcessorAudio, DryCrossfadeStaysOutWhileAWheelIsOffCentreO
 
 TEST (TarvendaleAudioProcessorAudio, FadeInScalesTheOutputOverAFifthOfASecond)
 {
-    struct Case { double rate; };
+    struct Case
+    {
+        double rate;
+    };
     const Case cases[] = { { 44100.0 }, { 96000.0 } };
 
     for (const auto& c : cases)
@@ -211,7 +230,11 @@ TEST (TarvendaleAudioProcessorAudio, MultiModeWithoutNotesIsSilentAtFullMix)
 
 TEST (TarvendaleAudioProcessorAudio, InputLevelRisesOnlyAndCountsMonoTwice)
 {
-    struct Case { int channels; float expected; };
+    struct Case
+    {
+        int channels;
+        float expected;
+    };
     const Case cases[] = { { 2, 0.5f }, { 1, 1.0f } }; // 100 x 0.005 per channel sample, at most 1
 
     for (const auto& c : cases)
@@ -344,7 +367,12 @@ TEST (TarvendaleAudioProcessorAudio, OddBlocksNeitherCrashNorMisbehave)
 
 TEST (TarvendaleAudioProcessorAudio, NonFiniteInputNeverPoisonsTheOutput)
 {
-    struct Case { const char* what; float mix; bool multi; };
+    struct Case
+    {
+        const char* what;
+        float mix;
+        bool multi;
+    };
     const Case cases[] = { { "dry", 0.0f, false }, { "wet single", 1.0f, false }, { "half multi", 0.5f, true } };
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
@@ -376,7 +404,8 @@ TEST (TarvendaleAudioProcessorAudio, NonFiniteInputNeverPoisonsTheOutput)
         clean.sendMidi ({ MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
         const auto reference = clean.process (signals::sine (6 * h.latency(), 440.0, 44100.0));
         const int tail = 2 * h.latency();
-        const auto tailRms = [tail] (const std::vector<float>& x) { return audio::rms (x, (int) x.size() - tail, tail); };
+        const auto tailRms = [tail] (const std::vector<float>& x)
+        { return audio::rms (x, (int) x.size() - tail, tail); };
         EXPECT_NEAR (audio::toDb (tailRms (out)), audio::toDb (tailRms (reference)), recoveredLevelDb);
 
         if (c.mix == 0.0f)

@@ -28,7 +28,14 @@ TEST (TarvendaleAudioProcessorFormant, WheelsAndNotesPutTheResonancesWhereTheySh
     // open the resonances move by s + B (the pitch wheel alone keeps them in
     // place, the timbre wheel alone moves only them), with it closed they move
     // with the pitch.
-    struct Case { const char* what; bool timbreOpen; bool multi; int note; float a, b; };
+    struct Case
+    {
+        const char* what;
+        bool timbreOpen;
+        bool multi;
+        int note;
+        float a, b;
+    };
     const Case cases[] = {
         { "pitch +7, timbre open", true, false, 60, 7.0f, 0.0f },
         { "pitch -7, timbre open", true, false, 60, -7.0f, 0.0f },

@@ -170,15 +170,21 @@ TEST (TarvendaleAudioProcessorMidi, NotesOutsideTheKeyboardSoundButLightNothing)
 
 TEST (TarvendaleAudioProcessorMidi, PitchBendSetsThePitchWheelParameter)
 {
-    struct Case { int value; double snap; bool shift; float expected; };
+    struct Case
+    {
+        int value;
+        double snap;
+        bool shift;
+        float expected;
+    };
     const Case cases[] = {
         { 0, 0.0, false, 0.0f },
         { 8192, 0.0, false, 0.5000305f }, // 8192 / 16383: just off centre
         { 16383, 0.0, false, 1.0f },
-        { 8192, 12.0, false, 0.5f },       // snapped to whole semitones of the range
+        { 8192, 12.0, false, 0.5f }, // snapped to whole semitones of the range
         { 12000, 12.0, false, 2.0f / 12.0f + 0.5f },
         { 4000, 12.0, false, 0.5f - 3.0f / 12.0f }, // rounds toward the centre
-        { 12000, 12.0, true, 12000.0f / 16383.0f },  // Shift bends freely
+        { 12000, 12.0, true, 12000.0f / 16383.0f }, // Shift bends freely
     };
 
     for (const auto& c : cases)
@@ -252,10 +258,15 @@ TEST (TarvendaleAudioProcessorMidi, NotesShiftTheInputByTheirIntervalFromMiddleC
     // Through the whole chain: MIDI, wheel physics, bank ratios and voices.
     constexpr double rate = 44100.0;
     constexpr double inputHz = 440.0;
-    constexpr double pitchCents = 1.0;       // the voices deliver the requested ratio within a cent
-    constexpr double chordLevelDb = 20.0;    // each chord note stands well above the input's own pitch
+    constexpr double pitchCents = 1.0; // the voices deliver the requested ratio within a cent
+    constexpr double chordLevelDb = 20.0; // each chord note stands well above the input's own pitch
 
-    struct Case { const char* what; bool multi; std::vector<int> notes; };
+    struct Case
+    {
+        const char* what;
+        bool multi;
+        std::vector<int> notes;
+    };
     const Case cases[] = {
         { "single, note 72", false, { 72 } },
         { "single, note 53", false, { 53 } },
@@ -284,8 +295,7 @@ TEST (TarvendaleAudioProcessorMidi, NotesShiftTheInputByTheirIntervalFromMiddleC
             EXPECT_NEAR (audio::cents (measured, expectedHz), 0.0, pitchCents);
             if (c.multi)
             {
-                EXPECT_GT (audio::toDb (audio::toneLevel (out, start, window, expectedHz, rate)
-                                        / audio::toneLevel (out, start, window, inputHz, rate)),
+                EXPECT_GT (audio::toDb (audio::toneLevel (out, start, window, expectedHz, rate) / audio::toneLevel (out, start, window, inputHz, rate)),
                            chordLevelDb);
             }
         }

@@ -39,8 +39,8 @@ namespace
     {
         const char* what;
         bool multi;
-        int note;         // Multi mode: the held note
-        float semitones;  // Single mode: the pitch wheel's shift
+        int note; // Multi mode: the held note
+        float semitones; // Single mode: the pitch wheel's shift
     };
 
     void apply (ProcessorHarness& h, const Setting& s, float mix)
@@ -104,7 +104,8 @@ TEST (TarvendaleAudioProcessorMix, AtRatioOneWetAndDryAddInPhase)
     const Setting unshifted { "Multi, note 60", true, 60, 0.0f };
     const auto input = stereoInput (6 * 2048);
     const int start = 3 * 2048, length = 3 * 2048; // the note's level ramp is over
-    const auto level = [&] (const Channels& x) { return audio::rms (x[0], start, length); };
+    const auto level = [&] (const Channels& x)
+    { return audio::rms (x[0], start, length); };
 
     const double dry = level (run (unshifted, 0.0f, input));
     const double wet = level (run (unshifted, 1.0f, input));
@@ -122,7 +123,12 @@ TEST (TarvendaleAudioProcessorMix, StereoChannelsStayApart)
 {
     // Different tones left and right: each output channel carries its own
     // input's tone (shifted or not), and none of the other's.
-    struct Case { const char* what; float mix; float semitones; };
+    struct Case
+    {
+        const char* what;
+        float mix;
+        float semitones;
+    };
     const Case cases[] = { { "dry", 0.0f, 0.0f }, { "wet +7 st", 1.0f, 7.0f }, { "wet -5 st", 1.0f, -5.0f } };
     const double hz[] = { 300.0, 470.0 };
     const int numSamples = (int) rate;
@@ -173,7 +179,10 @@ TEST (TarvendaleAudioProcessorMix, StereoDryPathDelaysEachChannelByItself)
 TEST (TarvendaleAudioProcessorMix, StereoInputLevelCountsEachChannelOnce)
 {
     // 100 x the mean absolute sample over samples and channels, at most 1.
-    struct Case { float left, right; };
+    struct Case
+    {
+        float left, right;
+    };
     const Case cases[] = { { 0.002f, 0.004f }, { 0.004f, 0.0f }, { 0.0f, 0.003f }, { 0.02f, 0.0f } };
     constexpr int numSamples = 256;
     constexpr float levelTolerance = 1e-5f; // float sums of a few hundred samples

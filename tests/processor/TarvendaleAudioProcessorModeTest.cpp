@@ -20,7 +20,8 @@ namespace
 
     bool allZero (const std::vector<float>& x)
     {
-        return std::all_of (x.begin(), x.end(), [] (float v) { return v == 0.0f; });
+        return std::all_of (x.begin(), x.end(), [] (float v)
+                            { return v == 0.0f; });
     }
 }
 
@@ -28,7 +29,11 @@ TEST (TarvendaleAudioProcessorMode, AnyMidiOptionsValueButZeroIsSingleMode)
 {
     // Read at preparation and when a restored state is taken; only exactly 0
     // is Multi.
-    struct Case { float value; bool single; };
+    struct Case
+    {
+        float value;
+        bool single;
+    };
     const Case cases[] = {
         { 0.0f, false },
         { std::numeric_limits<float>::min(), true },
@@ -72,7 +77,12 @@ TEST (TarvendaleAudioProcessorMode, ReleasesArrivingWhileBypassedEndTheirNotes)
     // A held Multi-mode note, then a bypassed block that releases it: by a
     // note-off, or by a note-on of velocity 0, which means the same. Back from
     // the bypass the voice ramps out and stays silent; a still-held note sounds.
-    struct Case { const char* what; MidiMessage release; bool released; };
+    struct Case
+    {
+        const char* what;
+        MidiMessage release;
+        bool released;
+    };
     const Case cases[] = {
         { "note-off", MidiMessage::noteOff (1, 64), true },
         { "note-off with velocity", MidiMessage::noteOff (3, 64, (juce::uint8) 90), true },

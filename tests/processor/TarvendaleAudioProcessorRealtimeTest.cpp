@@ -107,7 +107,11 @@ namespace
 
 TEST (TarvendaleAudioProcessorRealtime, ProcessingNeverAllocatesLocksOrWaits)
 {
-    struct Case { double rate; std::uint32_t seed; };
+    struct Case
+    {
+        double rate;
+        std::uint32_t seed;
+    };
     const Case cases[] = { { 44100.0, 1 }, { 96000.0, 2 } };
 
     for (const auto& c : cases)
@@ -181,8 +185,7 @@ TEST (TarvendaleAudioProcessorRealtime, ProcessingStaysFreeWhileTheControlsTickA
     std::thread audio ([&]
                        {
                            totals = runRandomBlocks (h, 4, 150, false);
-                           audioDone = true;
-                       });
+                           audioDone = true; });
 
     juce::Image canvas (juce::Image::ARGB, 223, 223, true);
     int frames = 0;

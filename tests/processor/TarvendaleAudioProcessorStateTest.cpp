@@ -148,7 +148,11 @@ TEST (TarvendaleAudioProcessorState, DamagedOrForeignBytesChangeNothing)
     const auto* validBytes = static_cast<const char*> (valid.getData());
     const int validSize = (int) valid.getSize();
 
-    struct Case { std::string what; juce::MemoryBlock bytes; };
+    struct Case
+    {
+        std::string what;
+        juce::MemoryBlock bytes;
+    };
     std::vector<Case> cases = {
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock (validBytes, 8) },
@@ -246,11 +250,26 @@ TEST (TarvendaleAudioProcessorState, MissingAttributesKeepTheirValues)
 
 TEST (TarvendaleAudioProcessorState, HeightOutsideTheEditorLimitsReadsAsUnset)
 {
-    struct Case { const char* text; int height; };
+    struct Case
+    {
+        const char* text;
+        int height;
+    };
     const Case cases[] = {
-        { "0", 0 }, { "320", 320 }, { "400", 400 }, { "578", 578 },
-        { "319", 0 }, { "579", 0 }, { "-5", 0 }, { "99999999", 0 }, { "99999999999999999999", 0 },
-        { "2147483647", 0 }, { "nan", 0 }, { "abc", 0 }, { "400.5", 0 }, { " 400 ", 400 },
+        { "0", 0 },
+        { "320", 320 },
+        { "400", 400 },
+        { "578", 578 },
+        { "319", 0 },
+        { "579", 0 },
+        { "-5", 0 },
+        { "99999999", 0 },
+        { "99999999999999999999", 0 },
+        { "2147483647", 0 },
+        { "nan", 0 },
+        { "abc", 0 },
+        { "400.5", 0 },
+        { " 400 ", 400 },
     };
 
     for (const auto& c : cases)

@@ -55,7 +55,13 @@ TEST (TarvendaleAudioProcessor, ReportsItsIdentity)
 
 TEST (TarvendaleAudioProcessor, DeclaresTheSixteenParametersInOrder)
 {
-    struct Expected { const char* id; const char* name; float end; float defaultPlain; };
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        float end;
+        float defaultPlain;
+    };
     const Expected table[] = {
         { "mainRange", "Pitch Range", 5.0f, 3.0f },
         { "timbRange", "Timbre Range", 5.0f, 3.0f },
@@ -107,7 +113,12 @@ TEST (TarvendaleAudioProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     const auto stereo = AudioChannelSet::stereo();
     const auto disabled = AudioChannelSet::disabled();
 
-    struct Case { const char* what; Layout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        Layout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "stereo to stereo", makeLayout ({ stereo }, { stereo }), true },
         { "mono to mono", makeLayout ({ mono }, { mono }), true },
@@ -132,7 +143,12 @@ TEST (TarvendaleAudioProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (TarvendaleAudioProcessor, SetParameterFromValueClampsAndIgnoresUnknownIds)
 {
-    struct Case { const char* id; float plain; float expectedNormalised; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+        float expectedNormalised;
+    };
     const Case cases[] = {
         { ParameterIds::mainWheelPar, 1.7f, 1.0f },
         { ParameterIds::mainWheelPar, -0.3f, 0.0f },
@@ -163,15 +179,17 @@ TEST (TarvendaleAudioProcessor, RangeChangeKeepsTheHeardShift)
 {
     struct Case
     {
-        const char* rangeId; const char* wheelId; bool pitch;
+        const char* rangeId;
+        const char* wheelId;
+        bool pitch;
         float fromIndex, toIndex, wheelBefore, wheelAfter;
     };
     const Case cases[] = {
-        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 3.0f, 4.0f, 0.75f, 0.625f },  // 12 -> 24 st
+        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 3.0f, 4.0f, 0.75f, 0.625f }, // 12 -> 24 st
         { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 3.0f, 5.0f, 0.75f, 0.5625f }, // 12 -> 48 st
-        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 5.0f, 0.0f, 0.75f, 1.0f },    // +12 st clamped to +1
+        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 5.0f, 0.0f, 0.75f, 1.0f }, // +12 st clamped to +1
         { ParameterIds::timbRange, ParameterIds::timbWheelPar, false, 3.0f, 4.0f, 0.75f, 0.625f },
-        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 3.2f, 3.7f, 0.75f, 0.75f },   // same index
+        { ParameterIds::mainRange, ParameterIds::mainWheelPar, true, 3.2f, 3.7f, 0.75f, 0.75f }, // same index
     };
 
     for (const auto& c : cases)
@@ -203,10 +221,15 @@ TEST (TarvendaleAudioProcessor, RangeChangeKeepsTheHeardShift)
 // lands on the last of them in the next block.
 TEST (TarvendaleAudioProcessor, RangeChangesBetweenBlocksComposeAndTheWheelTakesTheLast)
 {
-    struct Case { std::vector<float> indices; float wheelAfter; double semitones; };
+    struct Case
+    {
+        std::vector<float> indices;
+        float wheelAfter;
+        double semitones;
+    };
     const Case cases[] = {
-        { { 4.0f, 5.0f }, 0.5625f, 48.0 },   // 12 -> 24 -> 48: +3 st throughout
-        { { 5.0f, 3.0f }, 0.75f, 12.0 },     // there and back
+        { { 4.0f, 5.0f }, 0.5625f, 48.0 }, // 12 -> 24 -> 48: +3 st throughout
+        { { 5.0f, 3.0f }, 0.75f, 12.0 }, // there and back
         { { 0.0f, 5.0f }, 0.5208333f, 48.0 }, // +3 st clamped to +1 at 2, then kept at 48
     };
 
@@ -250,7 +273,11 @@ TEST (TarvendaleAudioProcessor, RangeChangeBeforePreparationOnlySetsTheRange)
 
 TEST (TarvendaleAudioProcessor, ToggleSizeSetsTheEditorWidthDivisor)
 {
-    struct Case { float value; float sizeFactor; };
+    struct Case
+    {
+        float value;
+        float sizeFactor;
+    };
     const Case cases[] = { { 1.0f, 1.0f }, { 0.0f, 2.0f }, { 0.01f, 1.0f }, { 0.0f, 2.0f } };
 
     ProcessorHarness h;
@@ -271,12 +298,22 @@ TEST (TarvendaleAudioProcessor, ToggleSizeSetsTheEditorWidthDivisor)
 // the editor's button, or the parameter changed by the host with no editor.
 TEST (TarvendaleAudioProcessor, MidiModeChangeToSingleAloneRestartsTheFade)
 {
-    struct Case { bool from; bool to; bool throughParameter; bool restarts; };
+    struct Case
+    {
+        bool from;
+        bool to;
+        bool throughParameter;
+        bool restarts;
+    };
     const Case cases[] = {
-        { false, true, false, true },  { false, true, true, true },
-        { true, true, false, false },  { true, true, true, false },
-        { true, false, false, false }, { true, false, true, false },
-        { false, false, false, false }, { false, false, true, false },
+        { false, true, false, true },
+        { false, true, true, true },
+        { true, true, false, false },
+        { true, true, true, false },
+        { true, false, false, false },
+        { true, false, true, false },
+        { false, false, false, false },
+        { false, false, true, false },
     };
 
     for (const auto& c : cases)

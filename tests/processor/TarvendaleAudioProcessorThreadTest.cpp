@@ -30,7 +30,8 @@ namespace
     class AudioThread
     {
     public:
-        explicit AudioThread (TarvendaleAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+        explicit AudioThread (TarvendaleAudioProcessor& p) : processor (p), thread ([this]
+                                                                                    { run(); }) {}
 
         ~AudioThread()
         {
@@ -203,8 +204,7 @@ TEST (TarvendaleAudioProcessorThreads, MessageThreadChangesWhileBlocksRunAreRace
                 ++blocksMissed;
 
             // Displays read the wheels while they move.
-            [[maybe_unused]] volatile double shown = p.mainWheel.position * p.mainWheel.rangeSemitones
-                                                     + p.timbWheel.position + (p.keyDown[24] ? 1.0 : 0.0);
+            [[maybe_unused]] volatile double shown = p.mainWheel.position * p.mainWheel.rangeSemitones + p.timbWheel.position + (p.keyDown[24] ? 1.0 : 0.0);
         }
 
         // The last change: a state restored while blocks still run (after the
@@ -269,12 +269,12 @@ TEST (TarvendaleAudioProcessorThreads, OpeningAndClosingTheWindowLeavesTheOutput
     {
         ProcessorHarness h;
         std::atomic<bool> windowsDone { false };
-        std::thread audio ([&] {
+        std::thread audio ([&]
+                           {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             for (int b = 0; b < minimumBlocks || ! windowsDone.load(); ++b)
-                recordBlock (b, h.processor, buffer, midi, withWindow);
-        });
+                recordBlock (b, h.processor, buffer, midi, withWindow); });
 
         for (int i = 0; i < windowCycles; ++i)
         {

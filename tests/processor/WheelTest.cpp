@@ -72,10 +72,13 @@ TEST (Wheel, StepFollowsSlewInertiaAndGravityInOrder)
     w.acceleration = 0.001;
     w.gravityCoef = 0.5;
 
-    struct Expected { double slewedGoal, velocity, position; };
+    struct Expected
+    {
+        double slewedGoal, velocity, position;
+    };
     const Expected steps[] = {
-        { 0.51, 0.001, 0.5055 },   // 0.5 + 0.001, then + (0.51 - 0.501) x 0.5
-        { 0.52, 0.002, 0.51375 },  // 0.5055 + 0.002, then + (0.52 - 0.5075) x 0.5
+        { 0.51, 0.001, 0.5055 }, // 0.5 + 0.001, then + (0.51 - 0.501) x 0.5
+        { 0.52, 0.002, 0.51375 }, // 0.5055 + 0.002, then + (0.52 - 0.5075) x 0.5
     };
 
     for (const auto& e : steps)
@@ -109,7 +112,10 @@ TEST (Wheel, SlewedGoalMovesByAtMostMaxSlewAndLandsOnTheGoal)
 
 TEST (Wheel, SettlesExactlyOnTheGoalThroughTheRestRule)
 {
-    struct Case { double target, offsetSemitones, gravity, inertia, smooth; };
+    struct Case
+    {
+        double target, offsetSemitones, gravity, inertia, smooth;
+    };
     const Case cases[] = {
         { 0.75, 0.0, 0.5, 0.5, 0.0 },
         { 0.25, 0.0, 1.0, 0.0, 0.5 },
@@ -163,7 +169,11 @@ TEST (Wheel, RestRuleTakesTinyGoalMovesAtOnce)
     w.setInertia (0.5);
     w.setSmooth (0.0);
 
-    struct Case { double move; bool takenAtOnce; };
+    struct Case
+    {
+        double move;
+        bool takenAtOnce;
+    };
     const Case cases[] = { { 2.9e-5, true }, { -2.9e-5, true }, { 3.1e-5, false } };
 
     for (const auto& c : cases)
@@ -199,10 +209,22 @@ TEST (Wheel, StandsStillBeforePreparation)
 
 TEST (Wheel, SetRangeTruncatesAndClampsTheRangeValue)
 {
-    struct Case { float value; double semitones; };
+    struct Case
+    {
+        float value;
+        double semitones;
+    };
     const Case cases[] = {
-        { 0.0f, 2.0 }, { 0.99f, 2.0 }, { 1.0f, 4.0 }, { 2.9f, 6.0 }, { 3.0f, 12.0 },
-        { 4.9f, 24.0 }, { 5.0f, 48.0 }, { -0.3f, 2.0 }, { -7.0f, 2.0 }, { 7.5f, 48.0 },
+        { 0.0f, 2.0 },
+        { 0.99f, 2.0 },
+        { 1.0f, 4.0 },
+        { 2.9f, 6.0 },
+        { 3.0f, 12.0 },
+        { 4.9f, 24.0 },
+        { 5.0f, 48.0 },
+        { -0.3f, 2.0 },
+        { -7.0f, 2.0 },
+        { 7.5f, 48.0 },
         // no integer conversion: index 0
         { std::numeric_limits<float>::quiet_NaN(), 2.0 },
         { std::numeric_limits<float>::infinity(), 2.0 },
@@ -221,12 +243,16 @@ TEST (Wheel, SetRangeTruncatesAndClampsTheRangeValue)
 
 TEST (Wheel, RangeChangeKeepsTheSettingInSemitones)
 {
-    struct Case { float fromValue, toValue; double target, newTarget, factor; };
+    struct Case
+    {
+        float fromValue, toValue;
+        double target, newTarget, factor;
+    };
     const Case cases[] = {
-        { 3.0f, 4.0f, 0.75, 0.625, 0.5 },   // 12 -> 24: still +3 semitones
+        { 3.0f, 4.0f, 0.75, 0.625, 0.5 }, // 12 -> 24: still +3 semitones
         { 3.0f, 5.0f, 0.75, 0.5625, 0.25 }, // 12 -> 48
-        { 4.0f, 0.0f, 0.9, 1.0, 12.0 },     // 24 -> 2: +9.6 is clamped to the end
-        { 3.2f, 3.7f, 0.8, 0.8, 1.0 },      // same index: unchanged
+        { 4.0f, 0.0f, 0.9, 1.0, 12.0 }, // 24 -> 2: +9.6 is clamped to the end
+        { 3.2f, 3.7f, 0.8, 0.8, 1.0 }, // same index: unchanged
     };
 
     for (const auto& c : cases)

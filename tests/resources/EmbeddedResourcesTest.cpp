@@ -10,29 +10,29 @@
 
 namespace
 {
-struct Picture
-{
-    const char* name;
-    const char* data;
-    int size;
-    int width, height;
-    bool alpha;
-};
+    struct Picture
+    {
+        const char* name;
+        const char* data;
+        int size;
+        int width, height;
+        bool alpha;
+    };
 
-const Picture pictures[] = {
-    {"background.png", BinaryData::background_png, BinaryData::background_pngSize, 1024, 578, false},
-    {"On_graphic_off.png", BinaryData::On_graphic_off_png, BinaryData::On_graphic_off_pngSize, 32, 32, true},
-    {"On_graphic_on.png", BinaryData::On_graphic_on_png, BinaryData::On_graphic_on_pngSize, 32, 32, true},
-    {"followWheel.png", BinaryData::followWheel_png, BinaryData::followWheel_pngSize, 222, 222, true},
-    {"Puck.png", BinaryData::Puck_png, BinaryData::Puck_pngSize, 55, 59, true},
-    {"LED_green.png", BinaryData::LED_green_png, BinaryData::LED_green_pngSize, 16, 16, true},
-};
+    const Picture pictures[] = {
+        { "background.png", BinaryData::background_png, BinaryData::background_pngSize, 1024, 578, false },
+        { "On_graphic_off.png", BinaryData::On_graphic_off_png, BinaryData::On_graphic_off_pngSize, 32, 32, true },
+        { "On_graphic_on.png", BinaryData::On_graphic_on_png, BinaryData::On_graphic_on_pngSize, 32, 32, true },
+        { "followWheel.png", BinaryData::followWheel_png, BinaryData::followWheel_pngSize, 222, 222, true },
+        { "Puck.png", BinaryData::Puck_png, BinaryData::Puck_pngSize, 55, 59, true },
+        { "LED_green.png", BinaryData::LED_green_png, BinaryData::LED_green_pngSize, 16, 16, true },
+    };
 
-// PNG header: 8-byte signature, then the IHDR chunk's length, type, width and
-// height (4 bytes each), bit depth and colour type.
-constexpr int pngBitDepthOffset = 24;
-constexpr int pngColourTypeOffset = 25;
-constexpr int pngRgb = 2, pngRgba = 6;
+    // PNG header: 8-byte signature, then the IHDR chunk's length, type, width and
+    // height (4 bytes each), bit depth and colour type.
+    constexpr int pngBitDepthOffset = 24;
+    constexpr int pngColourTypeOffset = 25;
+    constexpr int pngRgb = 2, pngRgba = 6;
 } // namespace
 
 TEST (EmbeddedResources, PicturesDecodeToTheirSizeAndFormat)
@@ -68,56 +68,56 @@ TEST (EmbeddedResources, ImageCacheSharesOneDecodedPicture)
 //==============================================================================
 namespace
 {
-struct KeyShape
-{
-    const char* name;
-    const char* data;
-    int size;
-    const char* viewBox;
-    float width, height;      // of the filled shape, in the SVG's own units
-    float upperFrom, upperTo; // covered part of the width in the top two thirds
-};
+    struct KeyShape
+    {
+        const char* name;
+        const char* data;
+        int size;
+        const char* viewBox;
+        float width, height; // of the filled shape, in the SVG's own units
+        float upperFrom, upperTo; // covered part of the width in the top two thirds
+    };
 
-const KeyShape keyShapes[] = {
-    {"KeyC.svg", BinaryData::KeyC_svg, BinaryData::KeyC_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.0f, 0.4f},
-    {"KeyD.svg", BinaryData::KeyD_svg, BinaryData::KeyD_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.8f},
-    {"KeyE.svg", BinaryData::KeyE_svg, BinaryData::KeyE_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.6f, 1.0f},
-    {"KeyG.svg", BinaryData::KeyG_svg, BinaryData::KeyG_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.6f},
-    {"KeyA.svg", BinaryData::KeyA_svg, BinaryData::KeyA_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.4f, 0.8f},
-    {"KeySharp.svg", BinaryData::KeySharp_svg, BinaryData::KeySharp_svgSize, "0 0 6 22", 5.99f, 21.82f, 0.0f, 1.0f},
-};
+    const KeyShape keyShapes[] = {
+        { "KeyC.svg", BinaryData::KeyC_svg, BinaryData::KeyC_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.0f, 0.4f },
+        { "KeyD.svg", BinaryData::KeyD_svg, BinaryData::KeyD_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.8f },
+        { "KeyE.svg", BinaryData::KeyE_svg, BinaryData::KeyE_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.6f, 1.0f },
+        { "KeyG.svg", BinaryData::KeyG_svg, BinaryData::KeyG_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.2f, 0.6f },
+        { "KeyA.svg", BinaryData::KeyA_svg, BinaryData::KeyA_svgSize, "0 0 10 35", 9.98f, 34.91f, 0.4f, 0.8f },
+        { "KeySharp.svg", BinaryData::KeySharp_svg, BinaryData::KeySharp_svgSize, "0 0 6 22", 5.99f, 21.82f, 0.0f, 1.0f },
+    };
 
-// The keyboard display stretches each shape's bounds over a key; these are
-// raster sizes large enough to measure fractions to a fraction of a percent.
-constexpr int rasterWidth = 400, rasterHeight = 1400;
-// Two pixels of the raster: one for the anti-aliased edge, one for rounding.
-constexpr float coverageTolerance = 2.0f / rasterWidth;
-// The fill's edge pixels are blended; interior pixels carry the exact colour.
-constexpr int colourTolerance = 1;
+    // The keyboard display stretches each shape's bounds over a key; these are
+    // raster sizes large enough to measure fractions to a fraction of a percent.
+    constexpr int rasterWidth = 400, rasterHeight = 1400;
+    // Two pixels of the raster: one for the anti-aliased edge, one for rounding.
+    constexpr float coverageTolerance = 2.0f / rasterWidth;
+    // The fill's edge pixels are blended; interior pixels carry the exact colour.
+    constexpr int colourTolerance = 1;
 
-// Covered span of one raster row as fractions of the width (pixels at least
-// half covered); from > to when the row is empty.
-std::pair<float, float> coveredSpan (const juce::Image& image, float rowFraction)
-{
-    const int y = juce::roundToInt (rowFraction * (float) (image.getHeight() - 1));
-    int first = image.getWidth(), last = -1;
-    for (int x = 0; x < image.getWidth(); ++x)
-        if (image.getPixelAt (x, y).getAlpha() >= 128)
-        {
-            first = std::min (first, x);
-            last = std::max (last, x);
-        }
-    return {(float) first / (float) image.getWidth(), (float) (last + 1) / (float) image.getWidth()};
-}
+    // Covered span of one raster row as fractions of the width (pixels at least
+    // half covered); from > to when the row is empty.
+    std::pair<float, float> coveredSpan (const juce::Image& image, float rowFraction)
+    {
+        const int y = juce::roundToInt (rowFraction * (float) (image.getHeight() - 1));
+        int first = image.getWidth(), last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() >= 128)
+            {
+                first = std::min (first, x);
+                last = std::max (last, x);
+            }
+        return { (float) first / (float) image.getWidth(), (float) (last + 1) / (float) image.getWidth() };
+    }
 
-juce::Image rasterise (juce::Drawable& shape)
-{
-    juce::Image image (juce::Image::ARGB, rasterWidth, rasterHeight, true);
-    juce::Graphics g (image);
-    shape.setTransformToFit ({0.0f, 0.0f, (float) rasterWidth, (float) rasterHeight}, juce::RectanglePlacement::stretchToFit);
-    shape.draw (g, 1.0f);
-    return image;
-}
+    juce::Image rasterise (juce::Drawable& shape)
+    {
+        juce::Image image (juce::Image::ARGB, rasterWidth, rasterHeight, true);
+        juce::Graphics g (image);
+        shape.setTransformToFit ({ 0.0f, 0.0f, (float) rasterWidth, (float) rasterHeight }, juce::RectanglePlacement::stretchToFit);
+        shape.draw (g, 1.0f);
+        return image;
+    }
 } // namespace
 
 TEST (EmbeddedResources, KeyShapesParseWithTheirViewBoxes)
@@ -144,8 +144,8 @@ TEST (EmbeddedResources, KeyShapesParseWithTheirViewBoxes)
 TEST (EmbeddedResources, KeyShapesCoverTheirPartsOfTheKey)
 {
     // rows well inside the top two thirds and the bottom third
-    constexpr float upperRows[] = {0.05f, 0.35f, 0.62f};
-    constexpr float lowerRows[] = {0.71f, 0.85f, 0.98f};
+    constexpr float upperRows[] = { 0.05f, 0.35f, 0.62f };
+    constexpr float lowerRows[] = { 0.71f, 0.85f, 0.98f };
     const auto orange = juce::Colour (249, 126, 4);
 
     for (auto& key : keyShapes)

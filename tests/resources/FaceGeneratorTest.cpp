@@ -9,53 +9,53 @@
 
 namespace
 {
-// The same program on the same libraries redraws identical pixels; one level
-// leaves room for another compiler's rounding in the shading maths.
-constexpr int redrawTolerance = 1;
-constexpr int commandTimeoutMs = 60000;
+    // The same program on the same libraries redraws identical pixels; one level
+    // leaves room for another compiler's rounding in the shading maths.
+    constexpr int redrawTolerance = 1;
+    constexpr int commandTimeoutMs = 60000;
 
-struct Picture
-{
-    const char* file;
-    const char* data;
-    int size;
-};
+    struct Picture
+    {
+        const char* file;
+        const char* data;
+        int size;
+    };
 
-const Picture pictures[] = {
-    {"background.png", BinaryData::background_png, BinaryData::background_pngSize},
-    {"On_graphic_off.png", BinaryData::On_graphic_off_png, BinaryData::On_graphic_off_pngSize},
-    {"On_graphic_on.png", BinaryData::On_graphic_on_png, BinaryData::On_graphic_on_pngSize},
-    {"followWheel.png", BinaryData::followWheel_png, BinaryData::followWheel_pngSize},
-    {"Puck.png", BinaryData::Puck_png, BinaryData::Puck_pngSize},
-    {"LED_green.png", BinaryData::LED_green_png, BinaryData::LED_green_pngSize},
-};
+    const Picture pictures[] = {
+        { "background.png", BinaryData::background_png, BinaryData::background_pngSize },
+        { "On_graphic_off.png", BinaryData::On_graphic_off_png, BinaryData::On_graphic_off_pngSize },
+        { "On_graphic_on.png", BinaryData::On_graphic_on_png, BinaryData::On_graphic_on_pngSize },
+        { "followWheel.png", BinaryData::followWheel_png, BinaryData::followWheel_pngSize },
+        { "Puck.png", BinaryData::Puck_png, BinaryData::Puck_pngSize },
+        { "LED_green.png", BinaryData::LED_green_png, BinaryData::LED_green_pngSize },
+    };
 
-// Largest difference of any channel (alpha included) over the two images.
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({largest,
-                                 std::abs (p.getRed() - q.getRed()),
-                                 std::abs (p.getGreen() - q.getGreen()),
-                                 std::abs (p.getBlue() - q.getBlue()),
-                                 std::abs (p.getAlpha() - q.getAlpha())});
-        }
-    return largest;
-}
+    // Largest difference of any channel (alpha included) over the two images.
+    int largestDifference (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                largest = std::max ({ largest,
+                                      std::abs (p.getRed() - q.getRed()),
+                                      std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()),
+                                      std::abs (p.getAlpha() - q.getAlpha()) });
+            }
+        return largest;
+    }
 
-int runGenerator (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command{TARVENDALE_FACE_COMMAND};
-    command.addArray (arguments);
-    if (!process.start (command, 0) || !process.waitForProcessToFinish (commandTimeoutMs))
-        return -1;
-    return (int) process.getExitCode();
-}
+    int runGenerator (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess process;
+        juce::StringArray command { TARVENDALE_FACE_COMMAND };
+        command.addArray (arguments);
+        if (! process.start (command, 0) || ! process.waitForProcessToFinish (commandTimeoutMs))
+            return -1;
+        return (int) process.getExitCode();
+    }
 } // namespace
 
 TEST (FaceGenerator, RedrawsTheCommittedPictures)
@@ -63,7 +63,7 @@ TEST (FaceGenerator, RedrawsTheCommittedPictures)
     juce::TemporaryFile folder;
     const auto out = folder.getFile();
     const auto preview = out.getChildFile ("preview").getChildFile ("face.png");
-    ASSERT_EQ (runGenerator ({out.getFullPathName(), "--preview", preview.getFullPathName()}), 0);
+    ASSERT_EQ (runGenerator ({ out.getFullPathName(), "--preview", preview.getFullPathName() }), 0);
 
     for (auto& picture : pictures)
     {
@@ -86,5 +86,5 @@ TEST (FaceGenerator, RedrawsTheCommittedPictures)
 TEST (FaceGenerator, RefusesWrongArguments)
 {
     EXPECT_EQ (runGenerator ({}), 2);
-    EXPECT_EQ (runGenerator ({"somewhere", "--unknown", "x"}), 2);
+    EXPECT_EQ (runGenerator ({ "somewhere", "--unknown", "x" }), 2);
 }

@@ -14,8 +14,7 @@ class TrueTypeTables
 {
 public:
     TrueTypeTables (const void* fileData, size_t fileSize)
-        : data (static_cast<const uint8_t*> (fileData))
-        , size (fileSize)
+        : data (static_cast<const uint8_t*> (fileData)), size (fileSize)
     {
     }
 

@@ -24,11 +24,17 @@ TEST (ShifterVoice, FormantFactorMovesTheResonancesToRatioOverFactor)
     // The envelope is read at bin k x F before the pitch change by R moves bin
     // k to R k: a resonance at f comes out at f x R / F. F = R keeps it in
     // place while the pitch moves; F = 1 moves it with the pitch.
-    struct Case { float ratio, formant; };
+    struct Case
+    {
+        float ratio, formant;
+    };
     const Case cases[] = {
-        { 1.0f, 1.5f }, { 1.0f, 0.7f },
-        { 1.5f, 1.5f }, { 1.5f, 1.0f },
-        { 0.7f, 0.7f }, { 0.7f, 1.0f },
+        { 1.0f, 1.5f },
+        { 1.0f, 0.7f },
+        { 1.5f, 1.5f },
+        { 1.5f, 1.0f },
+        { 0.7f, 0.7f },
+        { 0.7f, 1.0f },
         { 1.26f, 0.8f },
     };
 

@@ -53,13 +53,24 @@ namespace
 
 TEST (ShifterVoice, RatioStepsAboveATenthOfAPercentJumpAndSmallerOnesGlide)
 {
-    struct Case { int frameSize; float base; float step; bool jumps; };
+    struct Case
+    {
+        int frameSize;
+        float base;
+        float step;
+        bool jumps;
+    };
     const Case cases[] = {
-        { 2048, 1.0f, 1.0009f, false }, { 2048, 1.0f, 1.0011f, true },
-        { 2048, 1.0f, 1.0f / 1.0009f, false }, { 2048, 1.0f, 1.0f / 1.0011f, true },
-        { 2048, 0.6f, 1.0009f, false }, { 2048, 0.6f, 1.0011f, true },
-        { 4096, 1.8f, 1.0f / 1.0009f, false }, { 4096, 1.8f, 1.0f / 1.0011f, true },
-        { 8192, 1.3f, 1.0009f, false }, { 8192, 1.3f, 1.0011f, true },
+        { 2048, 1.0f, 1.0009f, false },
+        { 2048, 1.0f, 1.0011f, true },
+        { 2048, 1.0f, 1.0f / 1.0009f, false },
+        { 2048, 1.0f, 1.0f / 1.0011f, true },
+        { 2048, 0.6f, 1.0009f, false },
+        { 2048, 0.6f, 1.0011f, true },
+        { 4096, 1.8f, 1.0f / 1.0009f, false },
+        { 4096, 1.8f, 1.0f / 1.0011f, true },
+        { 8192, 1.3f, 1.0009f, false },
+        { 8192, 1.3f, 1.0011f, true },
     };
     // a gentle approach to the base ratio, far below the threshold per sample
     constexpr float approachStep = 1.0002f;

@@ -245,8 +245,7 @@ TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
     // ways and within each framing, on a low and a high tone (the higher the
     // tone, the faster two nearly equal tones drift apart).
     const std::pair<float, float> smallSteps[] = {
-        { 1.05f, 0.97f }, { 0.97f, 1.05f }, { 1.0f, 1.02f }, { 1.02f, 1.0f }, { 0.99f, 1.01f }, { 1.01f, 0.99f },
-        { 1.0f, 1.0145f }, { 1.0f, 0.94f }, { 2.0f, 2.2f }, { 0.5f, 0.53f }, { 0.53f, 0.5f }, { 1.03f, 1.19f }
+        { 1.05f, 0.97f }, { 0.97f, 1.05f }, { 1.0f, 1.02f }, { 1.02f, 1.0f }, { 0.99f, 1.01f }, { 1.01f, 0.99f }, { 1.0f, 1.0145f }, { 1.0f, 0.94f }, { 2.0f, 2.2f }, { 0.5f, 0.53f }, { 0.53f, 0.5f }, { 1.03f, 1.19f }
     };
     for (int n : { 2048, 4096, 8192 })
         for (const auto& step : smallSteps)
@@ -259,7 +258,8 @@ TEST (ShifterVoice, RatioJumpsLeaveNoHoleAndNoDeepDip)
         const int jumpAt = samples (0.6) + 777;
         const auto tone = signals::sine (jumpAt + samples (0.5) + 3 * c.frameSize, c.toneHz, sampleRate, amplitude);
         ShifterVoice v (c.frameSize, (float) sampleRate);
-        const auto out = voice::runWith (v, tone, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
+        const auto out = voice::runWith (v, tone, [&] (size_t i)
+                                         { return i < (size_t) jumpAt ? c.from : c.to; });
 
         const auto dip = measureDip (out, jumpAt, jumpAt, c.frameSize, c.toneHz, std::min (c.from, c.to));
         EXPECT_GT (dip.deepestDb, -allowedDipDb);
@@ -283,9 +283,7 @@ TEST (ShifterVoice, RatioGlidesLeaveNoHoleAndNoDeepDip)
     {
         float from, to;
     };
-    const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f },
-                             { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.1f }, { 1.1f, 0.9f },
-                             { 0.5f, 2.0f } };
+    const Glide glides[] = { { 1.0f, 2.0f }, { 2.0f, 1.0f }, { 1.06f, 1.5f }, { 1.5f, 1.06f }, { 1.0f, 8.0f }, { 8.0f, 1.0f }, { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.1f }, { 1.1f, 0.9f }, { 0.5f, 2.0f } };
     for (int n : { 2048, 8192 })
         for (const auto& glide : glides)
             for (double ms : { 10.0, 30.0, 100.0, 300.0 })
@@ -297,10 +295,9 @@ TEST (ShifterVoice, RatioGlidesLeaveNoHoleAndNoDeepDip)
                     const auto tone = signals::sine (start + length + samples (0.5) + 3 * n, hz, sampleRate, amplitude);
                     ShifterVoice v (n, (float) sampleRate);
                     const auto out = voice::runWith (v, tone, [&] (size_t i)
-                    {
+                                                     {
                         const double done = std::clamp (((double) i - start) / length, 0.0, 1.0);
-                        return (float) (glide.from + (glide.to - glide.from) * done);
-                    });
+                        return (float) (glide.from + (glide.to - glide.from) * done); });
 
                     const auto dip = measureDip (out, start, start + length, n, hz, std::min (glide.from, glide.to));
                     EXPECT_GT (dip.deepestDb, -allowedDipDb);
@@ -333,7 +330,8 @@ TEST (ShifterVoice, RatioJumpsOnNoiseRaiseNoBurst)
         const int jumpAt = samples (0.6) + 777;
         const auto noise = signals::noise (jumpAt + samples (0.5) + 3 * c.frameSize, 7, amplitude);
         ShifterVoice v (c.frameSize, (float) sampleRate);
-        const auto out = voice::runWith (v, noise, [&] (size_t i) { return i < (size_t) jumpAt ? c.from : c.to; });
+        const auto out = voice::runWith (v, noise, [&] (size_t i)
+                                         { return i < (size_t) jumpAt ? c.from : c.to; });
 
         const int steady = samples (0.2);
         const double louder = std::max (audio::rms (out, jumpAt - steady, steady), audio::rms (out, (int) out.size() - steady, steady));

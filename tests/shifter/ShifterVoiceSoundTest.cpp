@@ -21,8 +21,7 @@ TEST (ShifterVoice, ShiftedSpeechCarriesNoForeignNarrowLines)
         float semitones;
         bool timbreOpen;
     };
-    const Case cases[] = { { -12.0f, false }, { -5.0f, false }, { 3.0f, false }, { 7.0f, false }, { 12.0f, false },
-                           { -12.0f, true }, { -5.0f, true }, { 3.0f, true }, { 7.0f, true } };
+    const Case cases[] = { { -12.0f, false }, { -5.0f, false }, { 3.0f, false }, { 7.0f, false }, { 12.0f, false }, { -12.0f, true }, { -5.0f, true }, { 3.0f, true }, { 7.0f, true } };
 
     for (double sr : { 44100.0, 48000.0, 96000.0 })
     {
@@ -113,9 +112,15 @@ TEST (ShifterVoice, WetFallsBackInLineWithTheDryAfterAnExcursion)
         double glideSeconds;
     };
     const Case cases[] = {
-        { 48000.0, 150.0, 7.0f, 0.0 }, { 48000.0, 150.0, -12.0f, 0.0 }, { 48000.0, 150.0, -12.0f, 0.2 },
-        { 48000.0, 1000.0, 3.0f, 0.0 }, { 48000.0, 1000.0, 12.0f, 0.2 }, { 48000.0, 1000.0, -3.0f, 0.2 },
-        { 48000.0, 5000.0, -3.0f, 0.0 }, { 48000.0, 5000.0, 7.0f, 0.2 }, { 192000.0, 150.0, -12.0f, 0.0 },
+        { 48000.0, 150.0, 7.0f, 0.0 },
+        { 48000.0, 150.0, -12.0f, 0.0 },
+        { 48000.0, 150.0, -12.0f, 0.2 },
+        { 48000.0, 1000.0, 3.0f, 0.0 },
+        { 48000.0, 1000.0, 12.0f, 0.2 },
+        { 48000.0, 1000.0, -3.0f, 0.2 },
+        { 48000.0, 5000.0, -3.0f, 0.0 },
+        { 48000.0, 5000.0, 7.0f, 0.2 },
+        { 192000.0, 150.0, -12.0f, 0.0 },
         { 192000.0, 1000.0, -12.0f, 0.2 },
     };
     for (const auto& c : cases)
@@ -142,8 +147,7 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
         double sampleRate;
         float semitones;
     };
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f },
-                           { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 192000.0, -12.0f }, { 192000.0, 7.0f } };
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 192000.0, -12.0f }, { 192000.0, 7.0f } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {

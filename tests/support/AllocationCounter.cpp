@@ -58,12 +58,26 @@ void* operator new[] (std::size_t size, std::align_val_t alignment) { return all
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, 0); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, 0);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, 0); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, 0);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void operator delete (void* block) noexcept { std::free (block); }

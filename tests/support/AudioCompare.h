@@ -99,7 +99,8 @@ namespace audio
     // windowed DFT magnitude.
     inline double dominantFrequency (const std::vector<float>& x, int start, int length, double guessHz, double sampleRate, double searchCents = 200.0)
     {
-        auto level = [&] (double hz) { return toneLevel (x, start, length, hz, sampleRate); };
+        auto level = [&] (double hz)
+        { return toneLevel (x, start, length, hz, sampleRate); };
         double lo = guessHz * std::pow (2.0, -searchCents / 1200.0);
         double hi = guessHz * std::pow (2.0, searchCents / 1200.0);
 

@@ -16,7 +16,7 @@ namespace formants
 {
     struct Resonance
     {
-        double hz;        // centre
+        double hz; // centre
         double halfWidth; // Hz from the centre to the half-power point
     };
 
@@ -64,7 +64,8 @@ namespace formants
     inline double resonanceHz (const std::vector<float>& x, int start, int length, double f0, double sampleRate,
                                double loHz, double hiHz, double fitHz)
     {
-        const auto levelDb = [&] (int h) { return audio::toDb (audio::toneLevel (x, start, length, h * f0, sampleRate)); };
+        const auto levelDb = [&] (int h)
+        { return audio::toDb (audio::toneLevel (x, start, length, h * f0, sampleRate)); };
         const int first = std::max (1, (int) std::ceil (loHz / f0));
         const int last = std::max (first, (int) std::floor (hiHz / f0));
         int best = first;
@@ -132,7 +133,8 @@ namespace formants
                                          const Resonance& r, double expectedHz)
         {
             return resonanceHz (x, start, length, outF0, sampleRate, expectedHz * (1.0 - searchSpan),
-                                expectedHz * (1.0 + searchSpan), r.halfWidth) / expectedHz;
+                                expectedHz * (1.0 + searchSpan), r.halfWidth) /
+                   expectedHz;
         }
     };
 }

@@ -10,24 +10,24 @@
 
 namespace RealInput
 {
-// Moves the pointer to a point of the screen, in JUCE's logical pixels.
-void moveTo (juce::Point<int> screenPosition);
+    // Moves the pointer to a point of the screen, in JUCE's logical pixels.
+    void moveTo (juce::Point<int> screenPosition);
 
-// Moves to the centre of a showing component's area (component pixels) and back.
-void moveTo (const juce::Component& component, juce::Point<int> localPosition);
+    // Moves to the centre of a showing component's area (component pixels) and back.
+    void moveTo (const juce::Component& component, juce::Point<int> localPosition);
 
-// Presses and releases a mouse button: 1 left, 2 middle, 3 right.
-void pressButton (int button);
-void releaseButton (int button);
-void click (int button);
+    // Presses and releases a mouse button: 1 left, 2 middle, 3 right.
+    void pressButton (int button);
+    void releaseButton (int button);
+    void click (int button);
 
-// Presses and releases a key by its X keysym name ("Control_L", "Return", "a").
-void pressKey (const char* keysymName);
-void releaseKey (const char* keysymName);
+    // Presses and releases a key by its X keysym name ("Control_L", "Return", "a").
+    void pressKey (const char* keysymName);
+    void releaseKey (const char* keysymName);
 
-// Types text of printable ASCII characters.
-void type (const juce::String& text);
+    // Types text of printable ASCII characters.
+    void type (const juce::String& text);
 
-// Runs JUCE's message loop for a while so the events above are handled.
-void settle (int milliseconds = 60);
+    // Runs JUCE's message loop for a while so the events above are handled.
+    void settle (int milliseconds = 60);
 } // namespace RealInput

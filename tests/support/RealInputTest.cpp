@@ -8,34 +8,35 @@
 
 namespace
 {
-struct ClickRecorder : juce::Component
-{
-    void mouseDown (const juce::MouseEvent& e) override { downs.add (e.mods); }
-    juce::Array<juce::ModifierKeys> downs;
-};
-
-struct TestWindow : juce::Component
-{
-    TestWindow()
+    struct ClickRecorder : juce::Component
     {
-        addAndMakeVisible (recorder);
-        addAndMakeVisible (entry);
-        recorder.setBounds (0, 0, 200, 100);
-        entry.setBounds (0, 100, 200, 30);
-        entry.onReturnKey = [this] { returned = entry.getText(); };
-        setBounds (100, 100, 200, 130);
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        setVisible (true);
-        toFront (true);
-        RealInput::settle (200);
-    }
+        void mouseDown (const juce::MouseEvent& e) override { downs.add (e.mods); }
+        juce::Array<juce::ModifierKeys> downs;
+    };
 
-    ~TestWindow() override { removeFromDesktop(); }
+    struct TestWindow : juce::Component
+    {
+        TestWindow()
+        {
+            addAndMakeVisible (recorder);
+            addAndMakeVisible (entry);
+            recorder.setBounds (0, 0, 200, 100);
+            entry.setBounds (0, 100, 200, 30);
+            entry.onReturnKey = [this]
+            { returned = entry.getText(); };
+            setBounds (100, 100, 200, 130);
+            addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            setVisible (true);
+            toFront (true);
+            RealInput::settle (200);
+        }
 
-    ClickRecorder recorder;
-    juce::TextEditor entry;
-    juce::String returned;
-};
+        ~TestWindow() override { removeFromDesktop(); }
+
+        ClickRecorder recorder;
+        juce::TextEditor entry;
+        juce::String returned;
+    };
 } // namespace
 
 TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)

@@ -73,11 +73,10 @@ namespace measure
         const auto tone = signals::sine (total, hz, sampleRate, 0.5f);
         ShifterVoice v (n, (float) sampleRate);
         const auto wet = voice::runWith (v, tone, [&] (size_t i)
-        {
+                                         {
             const double at = (double) i;
             return at < returnStart ? ratioAlong (at, settle, glide, 1.0f, shifted)
-                                    : ratioAlong (at, returnStart, glide, shifted, 1.0f);
-        });
+                                    : ratioAlong (at, returnStart, glide, shifted, 1.0f); });
 
         const int window = samplesOf (0.02, sampleRate);
         const double inputLevel = audio::rms (tone, 0, (int) tone.size());
@@ -240,7 +239,8 @@ namespace measure
         const int total = end + steady;
         const auto tone = signals::sine (total, hz, sampleRate, 0.5f);
         ShifterVoice v (n, (float) sampleRate);
-        const auto out = voice::runWith (v, tone, [&] (size_t i) { return ratioAlong ((double) i, start, glide, from, to); });
+        const auto out = voice::runWith (v, tone, [&] (size_t i)
+                                         { return ratioAlong ((double) i, start, glide, from, to); });
 
         const double before = audio::rms (out, start - steady, steady);
         const double after = audio::rms (out, total - steady, steady);
@@ -275,9 +275,7 @@ namespace measure
         const auto noise = signals::noise (total, 5, 0.5f);
         ShifterVoice v (n, (float) sampleRate);
         const auto out = voice::runWith (v, noise, [&] (size_t i)
-        {
-            return (int) i < start ? a : (((int) i - start) / period % 2 == 0 ? b : a);
-        });
+                                         { return (int) i < start ? a : (((int) i - start) / period % 2 == 0 ? b : a); });
         const int from = start + n, window = samplesOf (0.02, sampleRate);
         const double mean = audio::rms (out, from, total - from);
         Range r;

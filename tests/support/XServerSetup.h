@@ -10,14 +10,14 @@
 
 namespace XServerSetup
 {
-// Does the above when DISPLAY names a reachable server; false when there is none.
-bool prepareForJuce();
+    // Does the above when DISPLAY names a reachable server; false when there is none.
+    bool prepareForJuce();
 
-// An X server is reachable: tests that open real windows check this first and
-// fail, with a pointer to the test command, when it is not.
-bool hasDisplay();
+    // An X server is reachable: tests that open real windows check this first and
+    // fail, with a pointer to the test command, when it is not.
+    bool hasDisplay();
 
-// The message those tests fail with.
-inline constexpr const char* noDisplayMessage =
-    "no X display: run the tests through scripts/test.sh, which starts a private Xvfb";
+    // The message those tests fail with.
+    inline constexpr const char* noDisplayMessage =
+        "no X display: run the tests through scripts/test.sh, which starts a private Xvfb";
 } // namespace XServerSetup

@@ -18,7 +18,7 @@
 namespace
 {
     constexpr double sampleRate = 44100.0;
-    constexpr int latency = 2048;  // the plug-in's frame size at 44.1 kHz
+    constexpr int latency = 2048; // the plug-in's frame size at 44.1 kHz
     constexpr double inputHz = 440.0;
 
     // Pitch accuracy asked of a settled note, as for the plug-in itself.
@@ -133,7 +133,7 @@ TEST_F (RenderPluginTest, RejectsBadCallsWithOneLineAndNoOutput)
     {
         const char* label;
         juce::StringArray args;
-        const char* message;  // part of the one-line error
+        const char* message; // part of the one-line error
     };
     const ErrorCase cases[] {
         { "no arguments", {}, "expected <plugin>" },
@@ -175,7 +175,7 @@ TEST_F (RenderPluginTest, MixZeroGivesTheInputBackAlignedThroughBothFormats)
     // With the mixer at 0 the plug-in passes its dry path, the input delayed by
     // its latency; the command drops that latency again, so the output is the
     // input itself, sample for sample (float WAV on both sides).
-    constexpr int numSamples = 13001;  // not a multiple of the block size
+    constexpr int numSamples = 13001; // not a multiple of the block size
     const auto input = dir.getChildFile ("in.wav");
     const std::vector<std::vector<float>> channels { signals::noise (numSamples, 7u), signals::noise (numSamples, 8u) };
     writeWav (input, channels);

@@ -188,9 +188,7 @@ TEST_F (ShiftFile, RefusesBadRunsWithOneLineAndNoOutputFile)
 
     const auto inputs = folderContents();
     const std::map<std::string, juce::String> names {
-        { "{good}", path ("good.wav") }, { "{three}", path ("three.wav") }, { "{text}", path ("text.wav") },
-        { "{empty}", path ("empty.wav") }, { "{folder}", path ("folder.wav") }, { "{cut}", path ("cut.wav") },
-        { "{missing}", path ("missing.wav") }, { "{out}", path ("out.wav") }, { "{nofolder}", path ("no/out.wav") }
+        { "{good}", path ("good.wav") }, { "{three}", path ("three.wav") }, { "{text}", path ("text.wav") }, { "{empty}", path ("empty.wav") }, { "{folder}", path ("folder.wav") }, { "{cut}", path ("cut.wav") }, { "{missing}", path ("missing.wav") }, { "{out}", path ("out.wav") }, { "{nofolder}", path ("no/out.wav") }
     };
 
     struct Case
@@ -358,7 +356,8 @@ TEST_F (ShiftFile, NonFiniteSamplesGiveAFiniteOutput)
     const auto out = readWav (file ("out.wav"));
     ASSERT_EQ (out.channels.size(), 2u);
     for (const auto& channel : out.channels)
-        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x)
+                                  { return std::isfinite (x); }));
 }
 
 TEST_F (ShiftFile, HeaderClaimingMoreDataIsCutToTheFile)

@@ -8,20 +8,20 @@
 
 namespace face
 {
-class ControlPainter
-{
-public:
-    explicit ControlPainter (const FaceFonts& fontsToUse);
+    class ControlPainter
+    {
+    public:
+        explicit ControlPainter (const FaceFonts& fontsToUse);
 
-    juce::Image followRing() const;       // followWheel.png, 222 x 222
-    juce::Image puck() const;             // Puck.png, 55 x 59
-    juce::Image activityLight() const;    // LED_green.png, 16 x 16
-    juce::Image onLight (bool lit) const; // On_graphic_on.png / On_graphic_off.png, 32 x 32
+        juce::Image followRing() const; // followWheel.png, 222 x 222
+        juce::Image puck() const; // Puck.png, 55 x 59
+        juce::Image activityLight() const; // LED_green.png, 16 x 16
+        juce::Image onLight (bool lit) const; // On_graphic_on.png / On_graphic_off.png, 32 x 32
 
-private:
-    static juce::Colour followRingColour (float degreesFromTop);
-    juce::Path onLettering() const;
+    private:
+        static juce::Colour followRingColour (float degreesFromTop);
+        juce::Path onLettering() const;
 
-    const FaceFonts& fonts;
-};
+        const FaceFonts& fonts;
+    };
 } // namespace face

@@ -8,12 +8,12 @@
 
 namespace face
 {
-struct FaceFonts
-{
-    juce::Typeface::Ptr caption; // Noto Sans JP Medium: the captions
-    juce::Typeface::Ptr display; // the wide display face
+    struct FaceFonts
+    {
+        juce::Typeface::Ptr caption; // Noto Sans JP Medium: the captions
+        juce::Typeface::Ptr display; // the wide display face
 
-    // Null typefaces if the embedded bytes do not decode.
-    static FaceFonts loadEmbedded();
-};
+        // Null typefaces if the embedded bytes do not decode.
+        static FaceFonts loadEmbedded();
+    };
 } // namespace face

@@ -14,12 +14,12 @@ static_assert (sizeof (int) == 4, "preset chunk fields are 32 bits wide");
 // One program: header, name, then its parameters or an opaque chunk.
 struct fxProgram
 {
-    int chunkMagic;    // 'CcnK'
-    int byteSize;      // size of this record after byteSize
-    int fxMagic;       // 'FxCk' (parameters) or 'FPCh' (opaque chunk)
+    int chunkMagic; // 'CcnK'
+    int byteSize; // size of this record after byteSize
+    int fxMagic; // 'FxCk' (parameters) or 'FPCh' (opaque chunk)
     int version;
-    int fxID;          // the plug-in's unique ID
-    int fxVersion;     // the plug-in's version
+    int fxID; // the plug-in's unique ID
+    int fxVersion; // the plug-in's version
     int numParams;
     char prgName[28];
 
@@ -28,7 +28,7 @@ struct fxProgram
         float params[1]; // numParams values follow
         struct
         {
-            int size;    // chunk size in bytes
+            int size; // chunk size in bytes
             char chunk[1]; // size bytes follow
         } data;
     } content;
@@ -37,22 +37,22 @@ struct fxProgram
 // A bank: header, reserved space, then its programs or an opaque chunk.
 struct fxBank
 {
-    int chunkMagic;     // 'CcnK'
-    int byteSize;       // size of this record after byteSize
-    int fxMagic;        // 'FxBk' (programs) or 'FBCh' (opaque chunk)
-    int version;        // 1 or 2
-    int fxID;           // the plug-in's unique ID
-    int fxVersion;      // the plug-in's version
+    int chunkMagic; // 'CcnK'
+    int byteSize; // size of this record after byteSize
+    int fxMagic; // 'FxBk' (programs) or 'FBCh' (opaque chunk)
+    int version; // 1 or 2
+    int fxID; // the plug-in's unique ID
+    int fxVersion; // the plug-in's version
     int numPrograms;
     int currentProgram; // version 2 only
-    char future[124];   // reserved, zero
+    char future[124]; // reserved, zero
 
     union
     {
         fxProgram programs[1]; // numPrograms records follow
         struct
         {
-            int size;    // chunk size in bytes
+            int size; // chunk size in bytes
             char chunk[1]; // size bytes follow, from byte 160 of the bank
         } data;
     } content;

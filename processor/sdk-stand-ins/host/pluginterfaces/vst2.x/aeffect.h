@@ -15,7 +15,7 @@
 // JUCE includes this inside its own namespace Vst2, like the original header.
 
 #ifndef FST2VST
- #define FST2VST 1
+#define FST2VST 1
 #endif
 
 #define VstSpeakerArrangement FstOpenSpeakerArrangement
@@ -26,18 +26,18 @@
 
 struct VstSpeakerArrangement
 {
-    int type;                          // kSpeakerArr... of the whole arrangement
+    int type; // kSpeakerArr... of the whole arrangement
     int numChannels;
-    VstSpeakerProperties speakers[8];  // eight is what JUCE's host code allocates for
+    VstSpeakerProperties speakers[8]; // eight is what JUCE's host code allocates for
 };
 
 struct VstPinProperties
 {
     char label[64];
-    int flags;                         // kVstPin... flags
+    int flags; // kVstPin... flags
     int arrangementType;
     char shortLabel[8];
-    char reserved[48];                 // unused; makes the record the 128 bytes hosts pass
+    char reserved[48]; // unused; makes the record the 128 bytes hosts pass
 };
 
 static_assert (sizeof (VstSpeakerArrangement) == 2 * sizeof (int) + 8 * sizeof (VstSpeakerProperties),
