@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libgtest-dev libbenchmark-dev libfftw3-dev
     clang libclang-rt-14-dev
-    xvfb libxtst-dev
+    xvfb libxtst-dev clang-format
 )
 
 missing=()
