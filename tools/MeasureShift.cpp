@@ -1,12 +1,20 @@
 // tarvendale-measure: prints the shifter's sound figures as tables, so a change
 // to the voice is judged by numbers. Usage: tarvendale-measure [property...]
-// with properties realign, chord, delay, holes, level, lines (default: all).
+// with properties realign, chord, delay, holes, sweep, level, lines (default:
+// all but sweep, which runs a few thousand glides and jumps), hash; or
+// trace (see below).
 
 #include "support/ShiftMeasures.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -95,6 +103,105 @@ namespace
             }
     }
 
+    void sweep()
+    {
+        // Every pair of ratios, every glide length, low, middle and high tones,
+        // each frame size: prints the cases beyond the limits (a 20 ms window
+        // more than 6 dB below the lower steady level or 3 dB above the higher,
+        // two exact zeros in a row) and the worst figures. Output tones below
+        // 50 Hz (where 20 ms is less than a period) or above 0.45 of the sample
+        // rate are left out.
+        constexpr double sampleRate = 48000.0;
+        constexpr double maxDipDb = -6.0, maxRiseDb = 3.0;
+        constexpr double lowestOutputHz = 50.0, highestOutputShare = 0.45;
+        struct Case
+        {
+            int n;
+            double hz;
+            float from, to;
+            double seconds;
+        };
+        std::vector<Case> cases;
+        const float ratios[] = { 0.0625f, 0.25f, 0.5f, 0.71f, 1.0f, 1.06f, 1.5f, 2.0f, 4.0f, 12.0f };
+        for (int n : { 2048, 4096, 8192 })
+            for (double hz : { 100.0, 1000.0, 8000.0 })
+                for (float from : ratios)
+                    for (float to : ratios)
+                        for (double seconds : { 0.0, 0.01, 0.1, 0.3, 1.0, 2.0 })
+                        {
+                            const double lowest = hz * std::min (from, to), highest = hz * std::max (from, to);
+                            if (from != to && lowest >= lowestOutputHz && highest <= highestOutputShare * sampleRate)
+                                cases.push_back ({ n, hz, from, to, seconds });
+                        }
+
+        std::vector<measure::Holes> results (cases.size());
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back ([&]
+                                  {
+                for (size_t i = next++; i < cases.size(); i = next++)
+                    results[i] = measure::holes (cases[i].n, sampleRate, cases[i].hz, cases[i].from, cases[i].to, cases[i].seconds); });
+        for (auto& w : workers)
+            w.join();
+
+        std::printf ("\n# sweep of %zu glides and jumps: cases beyond -6 / +3 dB or with two zeros in a row\n", cases.size());
+        std::printf ("%6s %6s %6s %6s %7s %8s %8s %5s\n", "N", "Hz", "from", "to", "sec", "dip", "rise", "zeros");
+        measure::Holes worst;
+        int failing = 0;
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto& c = cases[i];
+            const auto& h = results[i];
+            worst.deepestDb = std::min (worst.deepestDb, h.deepestDb);
+            worst.highestDb = std::max (worst.highestDb, h.highestDb);
+            worst.longestZeroRun = std::max (worst.longestZeroRun, h.longestZeroRun);
+            if (h.deepestDb < maxDipDb || h.highestDb > maxRiseDb || h.longestZeroRun > 1)
+            {
+                ++failing;
+                std::printf ("%6d %6.0f %6.3f %6.3f %7.3f %8.2f %8.2f %5d\n", c.n, c.hz, c.from, c.to, c.seconds, h.deepestDb, h.highestDb, h.longestZeroRun);
+            }
+        }
+        std::printf ("# %d beyond the limits; worst dip %.2f dB, rise %.2f dB, zero run %d\n", failing, worst.deepestDb, worst.highestDb, worst.longestZeroRun);
+    }
+
+    void hash()
+    {
+        // Ratio 1 from the start must not change with work on the other
+        // ratios: FNV-1a hashes of the output's bits, mono and stereo, timbre
+        // closed and open, to compare between builds.
+        std::printf ("\n# ratio 1 from the start: output hashes (compare between builds)\n");
+        std::printf ("%6s %8s %8s %18s\n", "N", "formant", "channels", "hash");
+        for (int n : { 2048, 4096, 8192 })
+            for (float formant : { 1.0f, 1.3f })
+            {
+                const int length = 6 * n + 999;
+                auto left = signals::harmonicTone (length, 196.0, 48000.0, 12);
+                const auto noise = signals::noise (length, 3, 0.05f);
+                for (size_t i = 0; i < left.size(); ++i)
+                    left[i] += noise[i];
+                const auto right = signals::chirp (length, 100.0, 9000.0, 48000.0);
+                std::uint64_t mono = 14695981039346656037ull, stereo = mono;
+                const auto add = [] (std::uint64_t& h, const std::vector<float>& x)
+                {
+                    for (float v : x)
+                    {
+                        std::uint32_t bits;
+                        std::memcpy (&bits, &v, sizeof (bits));
+                        h = (h ^ bits) * 1099511628211ull;
+                    }
+                };
+                ShifterVoice monoVoice (n, 48000.0f);
+                add (mono, voice::run (monoVoice, left, 1.0f, formant));
+                ShifterVoice stereoVoice (n, 48000.0f);
+                std::vector<float> outLeft, outRight;
+                voice::runStereo (stereoVoice, left, right, outLeft, outRight, 1.0f, formant);
+                add (stereo, outLeft);
+                add (stereo, outRight);
+                std::printf ("%6d %8.2f %8d %18llx\n%6d %8.2f %8d %18llx\n", n, formant, 1, (unsigned long long) mono, n, formant, 2, (unsigned long long) stereo);
+            }
+    }
+
     void level()
     {
         std::printf ("\n# steady levels: white and pink noise vs ratio 1; 220 Hz tone vs input (dB)\n");
@@ -125,17 +232,45 @@ namespace
     }
 }
 
+namespace
+{
+    // tarvendale-measure trace N Hz from to seconds [sampleRate]: one glide or
+    // jump of `holes`, printed as the 20 ms levels (5 ms apart) around it,
+    // relative to the lower steady level, to see where a hole opens.
+    int trace (int argc, char** argv)
+    {
+        if (argc < 7)
+        {
+            std::fprintf (stderr, "usage: tarvendale-measure trace N Hz from to seconds [sampleRate]\n");
+            return 1;
+        }
+        const int n = std::atoi (argv[2]);
+        const double hz = std::atof (argv[3]), seconds = std::atof (argv[6]);
+        const auto from = (float) std::atof (argv[4]), to = (float) std::atof (argv[5]);
+        const double sampleRate = argc > 7 ? std::atof (argv[7]) : 48000.0;
+        const auto t = measure::holesTrace (n, sampleRate, hz, from, to, seconds);
+        std::printf ("# change from %.1f ms (delayed by N: %.1f ms) for %.1f ms; lower steady level %.2f dB\n",
+                     t.changeAt * 1000.0 / sampleRate, (t.changeAt + n) * 1000.0 / sampleRate, seconds * 1000.0, t.lowerDb);
+        for (size_t i = 0; i < t.levelsDb.size(); ++i)
+            std::printf ("%8.1f ms %8.2f\n", (t.firstWindow + (double) i * t.stride) * 1000.0 / sampleRate, t.levelsDb[i]);
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp (argv[1], "trace") == 0)
+        return trace (argc, argv);
+
     const struct
     {
         const char* name;
         void (*run)();
-    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "level", level }, { "lines", lines } };
+    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "hash", hash }, { "level", level }, { "lines", lines } };
 
     for (const auto& p : properties)
     {
-        bool wanted = argc < 2;
+        bool wanted = argc < 2 && p.run != sweep;
         for (int a = 1; a < argc; ++a)
             wanted = wanted || std::strcmp (argv[a], p.name) == 0;
         if (wanted)

@@ -230,34 +230,70 @@ namespace measure
         int longestZeroRun = 0;
     };
 
+    // The output of one such change, with where it starts and ends.
+    struct ChangeRun
+    {
+        std::vector<float> out;
+        int start = 0, end = 0, total = 0, steady = 0;
+        double before = 0.0, after = 0.0; // steady levels (RMS)
+    };
+
+    inline ChangeRun runChange (int n, double sampleRate, double hz, float from, float to, double seconds)
+    {
+        ChangeRun c;
+        c.start = samplesOf (0.4, sampleRate) + n + 777;
+        const int glide = samplesOf (seconds, sampleRate);
+        c.steady = samplesOf (0.2, sampleRate);
+        c.end = c.start + glide + 2 * n + c.steady;
+        c.total = c.end + c.steady;
+        const auto tone = signals::sine (c.total, hz, sampleRate, 0.5f);
+        ShifterVoice v (n, (float) sampleRate);
+        c.out = voice::runWith (v, tone, [&] (size_t i)
+                                { return ratioAlong ((double) i, c.start, glide, from, to); });
+        c.before = audio::rms (c.out, c.start - c.steady, c.steady);
+        c.after = audio::rms (c.out, c.total - c.steady, c.steady);
+        return c;
+    }
+
     inline Holes holes (int n, double sampleRate, double hz, float from, float to, double seconds)
     {
-        const int start = samplesOf (0.4, sampleRate) + n + 777;
-        const int glide = samplesOf (seconds, sampleRate);
-        const int steady = samplesOf (0.2, sampleRate);
-        const int end = start + glide + 2 * n + steady;
-        const int total = end + steady;
-        const auto tone = signals::sine (total, hz, sampleRate, 0.5f);
-        ShifterVoice v (n, (float) sampleRate);
-        const auto out = voice::runWith (v, tone, [&] (size_t i)
-                                         { return ratioAlong ((double) i, start, glide, from, to); });
-
-        const double before = audio::rms (out, start - steady, steady);
-        const double after = audio::rms (out, total - steady, steady);
+        const auto c = runChange (n, sampleRate, hz, from, to, seconds);
         const int window = samplesOf (0.02, sampleRate);
         Holes h;
-        for (double db : windowLevelsDb (out, start, end, window, 1.0, window / 4))
+        for (double db : windowLevelsDb (c.out, c.start, c.end, window, 1.0, window / 4))
         {
-            h.deepestDb = std::min (h.deepestDb, db - audio::toDb (std::min (before, after)));
-            h.highestDb = std::max (h.highestDb, db - audio::toDb (std::max (before, after)));
+            h.deepestDb = std::min (h.deepestDb, db - audio::toDb (std::min (c.before, c.after)));
+            h.highestDb = std::max (h.highestDb, db - audio::toDb (std::max (c.before, c.after)));
         }
         int run = 0;
-        for (int i = start; i < end; ++i)
+        for (int i = c.start; i < c.end; ++i)
         {
-            run = out[(size_t) i] == 0.0f ? run + 1 : 0;
+            run = c.out[(size_t) i] == 0.0f ? run + 1 : 0;
             h.longestZeroRun = std::max (h.longestZeroRun, run);
         }
         return h;
+    }
+
+    // The 20 ms levels of one change, a quarter window apart, relative to the
+    // lower steady level, from 100 ms before it to its end.
+    struct HolesTrace
+    {
+        int changeAt = 0, firstWindow = 0, stride = 0;
+        double lowerDb = 0.0;
+        std::vector<double> levelsDb;
+    };
+
+    inline HolesTrace holesTrace (int n, double sampleRate, double hz, float from, float to, double seconds)
+    {
+        const auto c = runChange (n, sampleRate, hz, from, to, seconds);
+        const int window = samplesOf (0.02, sampleRate);
+        HolesTrace t;
+        t.changeAt = c.start;
+        t.firstWindow = c.start - samplesOf (0.1, sampleRate);
+        t.stride = window / 4;
+        t.lowerDb = audio::toDb (std::min (c.before, c.after));
+        t.levelsDb = windowLevelsDb (c.out, t.firstWindow, c.end, window, std::min (c.before, c.after), t.stride);
+        return t;
     }
 
     // Noise while the ratio jumps between `a` and `b` every 40 ms: the lowest and
