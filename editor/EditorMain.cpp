@@ -249,7 +249,19 @@ void EditorMain::listenAndAttach()
         { ParameterIds::mainSnap, &mainSnapButton }, { ParameterIds::timbSnap, &timbSnapButton }, { ParameterIds::toggleSize, &timbreToggleButton }, { ParameterIds::midiOptions, &midiButton }
     };
     for (auto& [id, button] : buttons)
+    {
         buttonAttachments.add (new Attachments::ButtonAttachment (state, id, *button));
+
+        // An attachment sets its control at once only on JUCE's message thread;
+        // built on another (JUCE's VST3 client on Linux runs a message thread of
+        // its own until the window joins the host's run loop), it posts that
+        // update for later, and the opening's button handlers would read the
+        // buttons' default states: a window opened in Single mode would switch
+        // to Multi and back, restarting the fade-in. So each button takes its
+        // parameter's state here too, as the attachment sets it; the late
+        // update then finds nothing to change.
+        button->setToggleState (state.getRawParameterValue (id)->load() >= 0.5f, juce::dontSendNotification);
+    }
 
     comboAttachments.add (new Attachments::ComboBoxAttachment (state, ParameterIds::mainRange, *mainRangeBox));
     comboAttachments.add (new Attachments::ComboBoxAttachment (state, ParameterIds::timbRange, *timbRangeBox));

@@ -137,9 +137,11 @@ namespace
 } // namespace
 
 // Opening the window must not change the sound (the MIDI button's start-up
-// handling once restarted the fade-in at every opening in Single mode): the
-// output with the window opened and closed 50 times meanwhile equals, bit for
-// bit, the output of a second instance that never had a window.
+// handling once restarted the fade-in at every opening in Single mode; through
+// the VST3 the window is built off JUCE's message thread, where the button once
+// read Multi until its attachment's late update switched it back): the output
+// with the window opened and closed 50 times meanwhile equals, bit for bit, the
+// output of a second instance that never had a window.
 TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRunsWithoutChangingIt)
 {
     ASSERT_TRUE (XServerSetup::hasDisplay()) << XServerSetup::noDisplayMessage;
@@ -171,19 +173,13 @@ TEST_P (PluginWindowTest, OpensAndCloses50TimesWhileAudioRunsWithoutChangingIt)
 
     ASSERT_EQ (withWindow.size(), withoutWindow.size());
 
-    // Through JUCE 7's VST3 host the first opening still restarts the fade once
-    // (one 0.2 s dip, the parameters unchanged afterwards); its cause is not yet
-    // known, so the VST3 output is not compared. The in-process thread test
-    // compares the processor's own output with the real editor.
-    if (isVst3())
-        return;
-
     size_t firstDifference = withWindow.size();
     for (size_t i = 0; i < withWindow.size() && firstDifference == withWindow.size(); ++i)
         if (withWindow[i] != withoutWindow[i])
             firstDifference = i;
     EXPECT_EQ (firstDifference, withWindow.size()) << "outputs differ from sample " << firstDifference
-                                                   << " of " << withWindow.size();
+                                                   << " (block " << firstDifference / (2 * blockSize) << " of "
+                                                   << blocks << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginWindowTest,
