@@ -1,6 +1,5 @@
 #include "processor/ShifterBank.h"
 
-#include "processor/TarvendaleAudioProcessor.h"
 #include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
 
@@ -10,26 +9,17 @@
 //==============================================================================
 // Set-up (may allocate)
 
-ShifterBank::ShifterBank (TarvendaleAudioProcessor& owner)
-    : processor (&owner)
-{
-}
+ShifterBank::ShifterBank() = default;
 
 ShifterBank::~ShifterBank()
 {
     release();
 }
 
-void ShifterBank::prepare()
+int ShifterBank::prepare (float sampleRate)
 {
     prepared = false;
     const int n = shiftUnits::frameSizeFor (sampleRate);
-
-    for (auto& line : dryDelay)
-        line.resize (n);
-    blockSize = n;
-    for (auto& line : dryDelay)
-        line.clear();
 
     for (auto& voice : voices)
     {
@@ -38,6 +28,7 @@ void ShifterBank::prepare()
     }
 
     prepared = true;
+    return n;
 }
 
 void ShifterBank::reset()
@@ -57,37 +48,36 @@ void ShifterBank::release()
 //==============================================================================
 // Audio thread
 
-void ShifterBank::processFrame (const float* in, float* out, int numChannels)
+void ShifterBank::processFrame (const Controls& controls, const float* in, float* out, int numChannels)
 {
     out[0] = out[1] = 0.0f;
     if (! prepared)
         return;
 
-    const auto& p = *processor;
+    const auto& slots = *controls.slots;
     const float k = shiftUnits::semitoneFactor;
-    const float a = mainSemitones;
-    const float b = timbreSemitones;
+    const float a = controls.mainSemitones;
+    const float b = controls.timbreSemitones;
 
-    if (p.midiSingle)
+    if (controls.single)
     {
-        const float u = (p.noteSlots[0].semitones + a) * k;
+        const float u = (slots[0].semitones + a) * k;
         const float ratio = std::exp (u);
-        const float formant = p.timbreActive ? std::exp (u - b * k) : 1.0f;
+        const float formant = controls.timbreActive ? std::exp (u - b * k) : 1.0f;
         // Single mode: one voice, the slot's level is not applied
         runVoice (0, ratio, formant, in, out, numChannels, 1.0f);
         return;
     }
 
-    for (int i = 0; i < numVoices; ++i)
+    for (const auto& slot : slots)
     {
-        const auto& slot = p.noteSlots[(size_t) i];
         if (! slot.active)
             continue;
 
         const float s = slot.semitones;
         const float u = (a + s) * k;
         const float ratio = std::exp (u);
-        const float formant = p.timbreActive ? std::exp (u - (s + b) * k) : 1.0f;
+        const float formant = controls.timbreActive ? std::exp (u - (s + b) * k) : 1.0f;
         runVoice (slot.voiceIndex, ratio, formant, in, out, numChannels, std::max (slot.level, 0.0f));
     }
 }

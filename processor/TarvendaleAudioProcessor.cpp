@@ -45,7 +45,7 @@ TarvendaleAudioProcessor::TarvendaleAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr),
-      shifterBank (std::make_unique<ShifterBank> (*this))
+      shifterBank (std::make_unique<ShifterBank>())
 {
     addParameters();
     valueTreeState.state = juce::ValueTree ("Tarvendale_0");

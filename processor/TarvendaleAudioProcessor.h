@@ -11,6 +11,7 @@
 #include "processor/NoteSlot.h"
 #include "processor/RelaxedAtomic.h"
 #include "processor/Wheel.h"
+#include "shifter/DelayLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -145,9 +146,17 @@ public:
     // Editor height in pixels, 0 = unset; saved with the state.
     RelaxedAtomic<int> uiHeight { 0 };
 
-    // The voices and dry delays. Built here, prepared by prepareToPlay (never
-    // during a block), used by the audio thread only.
+    // The shifter voices. Built here, prepared by prepareToPlay (never during a
+    // block), used by the audio thread only.
     std::unique_ptr<ShifterBank> shifterBank;
+
+    // Dry delay of channel 0 and 1, N samples long, so the dry signal lines up
+    // with the voices' output; sized by preparation, stepped by the blocks.
+    std::array<DelayLine, 2> dryDelay;
+
+    // N in samples, from the last valid preparation: the voices' latency, the
+    // dry delay, and how long a new note stays silent.
+    int frameSize = 0;
 
     // Ranges copied into the parameters at construction; read-only afterwards.
     juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };

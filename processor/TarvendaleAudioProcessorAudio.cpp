@@ -44,7 +44,7 @@ void TarvendaleAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
     if (! isUsableSampleRate (newSampleRate))
     {
-        shifterBank->prepared = false;
+        shifterBank->release();
         return;
     }
 
@@ -52,15 +52,19 @@ void TarvendaleAudioProcessor::prepareToPlay (double newSampleRate, int)
     mainWheel.rateFactor = rate;
     timbWheel.rateFactor = rate;
 
-    shifterBank->sampleRate = (float) newSampleRate;
     updateAllFromParameters();
     listenerRanges[0] = mainWheel.rangeSemitones.load();
     listenerRanges[1] = timbWheel.rangeSemitones.load();
     sampleRate = (float) newSampleRate;
 
-    shifterBank->prepare();
+    frameSize = shifterBank->prepare (sampleRate);
     shifterBank->reset();
-    setLatencySamples (shifterBank->blockSize);
+    for (auto& line : dryDelay)
+    {
+        line.resize (frameSize);
+        line.clear();
+    }
+    setLatencySamples (frameSize);
 
     keyDown.fill (false);
     for (auto& slot : noteSlots)
@@ -77,7 +81,7 @@ void TarvendaleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
 
     // Before a valid preparation there is nothing to play and no rate to ramp by.
-    if (! shifterBank->prepared)
+    if (! shifterBank->isPrepared())
     {
         buffer.clear();
         midiMessages.clear();
@@ -199,10 +203,9 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         else
             runNoteRamps();
 
-        bank.mainSemitones = a;
-        bank.timbreSemitones = b;
+        const ShifterBank::Controls controls { single, a, b, timbreActive, &noteSlots };
         float wet[ShifterBank::maxChannels];
-        bank.processFrame (in, wet, numChannels);
+        bank.processFrame (controls, in, wet, numChannels);
 
         const float gain = rampFadeIn (fadeStep);
 
@@ -214,7 +217,7 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float dry = bank.dryDelay[ch].process (in[ch]);
+            const float dry = dryDelay[(size_t) ch].process (in[ch]);
             channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet[ch] * mix * (1.0f - dryMix)) * gain;
         }
 
@@ -279,7 +282,7 @@ void TarvendaleAudioProcessor::runNoteRamps()
 // would leave a Multi-mode voice sounding after the bypass.
 void TarvendaleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    if (! shifterBank->prepared)
+    if (! shifterBank->isPrepared())
     {
         buffer.clear();
         return;
@@ -295,7 +298,7 @@ void TarvendaleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
             continue;
         }
 
-        auto& line = shifterBank->dryDelay[ch];
+        auto& line = dryDelay[(size_t) ch];
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             samples[i] = line.process (samples[i]);
     }

@@ -3,8 +3,6 @@
 
 #include "processor/TarvendaleAudioProcessor.h"
 
-#include "processor/ShifterBank.h"
-
 #include <cmath>
 
 namespace
@@ -87,8 +85,8 @@ void TarvendaleAudioProcessor::noteOn (int noteNumber, int velocity)
     slot.voiceIndex = slotIndex;
     slot.key = key;
     slot.semitones = semitones;
-    slot.levelStep = rampsPerSecond / shifterBank->sampleRate;
-    slot.level = -slot.levelStep * (float) shifterBank->blockSize;
+    slot.levelStep = rampsPerSecond / sampleRate;
+    slot.level = -slot.levelStep * (float) frameSize;
 
     if (isKeyOnDisplay (key))
         keyDown[(size_t) key] = true;
@@ -104,7 +102,7 @@ void TarvendaleAudioProcessor::noteOff (int noteNumber)
         if (slot.key != key)
             continue;
 
-        slot.levelStep = -rampsPerSecond / shifterBank->sampleRate;
+        slot.levelStep = -rampsPerSecond / sampleRate;
         if (isKeyOnDisplay (key))
             keyDown[(size_t) key] = false;
     }

@@ -1,191 +1,315 @@
-#include "processor/ProcessorHarness.h"
+#include "processor/ShifterBank.h"
 #include "shifter/ShifterVoice.h"
+#include "support/AllocationCounter.h"
+#include "support/AudioCompare.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
-    // Ratios are expected in equal temperament, 2^(s/12). The bank's constant
-    // sits 4.5e-8 above ln 2 / 12, so at up to 36 semitones the two differ by
-    // 1.6e-6 of the ratio; float exp adds an ulp or two.
-    constexpr float equalTemperamentTolerance = 2.5e-6f;
+    constexpr double sampleRate = 44100.0;
+    constexpr int frameSize = 2048; // N at 44.1 kHz
+    constexpr double inputHz = 300.0;
 
-    // One float ulp at 2, twice: far below the 1.1e-6 by which the bank's own
-    // constant puts twelve semitones above 2.
-    constexpr float ulpsAtTwo = 2.5e-7f;
+    // A wrong semitone mapping is off by a semitone or more; the voice's own
+    // pitch precision (1 cent) is tested with the voice.
+    constexpr double pitchToleranceCents = 5.0;
 
-    float equalTempered (float semitones) { return (float) std::pow (2.0, semitones / 12.0); }
+    // exp (12 x 0.05776231) in float: the plug-in's twelve semitones, 2.0000011
+    // rather than 2 (its constant is not ln 2 / 12).
+    constexpr float twelveSemitones = 2.0000011f;
 
-    // A bank prepared at 44.1 kHz inside a processor whose mode and slots the
-    // test sets directly.
-    struct BankHarness
+    // A bank at 44.1 kHz with its own note slots, run one frame at a time the
+    // way the processor runs it.
+    struct BankRun
     {
-        TarvendaleAudioProcessor processor;
-        ShifterBank& bank = *processor.shifterBank;
+        ShifterBank bank;
+        std::array<NoteSlot, ShifterBank::numVoices> slots {};
+        ShifterBank::Controls controls;
 
-        BankHarness() { processor.prepareToPlay (44100.0, 512); }
-
-        // One frame; returns the wet frame.
-        std::array<float, 2> frame (float a, float b, float left = 0.5f, float right = -0.25f, int channels = 2)
+        explicit BankRun (bool single)
         {
-            bank.mainSemitones = a;
-            bank.timbreSemitones = b;
-            const float in[2] = { left, right };
-            std::array<float, 2> out { 99.0f, 99.0f };
-            bank.processFrame (in, out.data(), channels);
+            bank.prepare ((float) sampleRate);
+            controls.single = single;
+            controls.slots = &slots;
+        }
+
+        // Slot i sounding at full level, transposed by `semitones`.
+        void startNote (int i, float semitones, float level = 1.0f)
+        {
+            auto& slot = slots[(size_t) i];
+            slot.active = true;
+            slot.voiceIndex = i;
+            slot.semitones = semitones;
+            slot.level = level;
+        }
+
+        // The same signal on both channels (or channel 0 alone); returns the
+        // wet output of channel `channel`.
+        std::vector<float> process (const std::vector<float>& input, int numChannels = 2, int channel = 0)
+        {
+            std::vector<float> out (input.size());
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const float in[2] = { input[i], input[i] };
+                float frame[2] = { 99.0f, 99.0f };
+                bank.processFrame (controls, in, frame, numChannels);
+                out[i] = frame[channel];
+            }
             return out;
         }
     };
+
+    // The input through one voice driven directly with fixed ratios.
+    std::vector<float> throughVoice (const std::vector<float>& input, float ratio, float formant)
+    {
+        ShifterVoice v (frameSize, (float) sampleRate);
+        std::vector<float> out (input.size());
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const float in[2] = { input[i], input[i] };
+            float frame[2] {};
+            v.setRatios (ratio, formant);
+            v.processFrame (in, frame, 2);
+            out[i] = frame[0];
+        }
+        return out;
+    }
+
+    std::vector<float> testTone() { return signals::sine ((int) sampleRate * 3 / 2, inputHz, sampleRate); }
 }
 
-TEST (ShifterBank, GivesEachVoiceItsPitchRatioAndFormantFactor)
+TEST (ShifterBank, PreparationReturnsTheLatencyOfItsVoices)
 {
-    // Pitch ratio 2^((A + s)/12) with s the note's transposition (0 in Single
-    // mode); formant factor 2^((A - B)/12), the note cancelling out, or exactly
-    // 1 with the timbre side closed.
+    // At 0 semitones a click leaves the bank the returned number of samples
+    // after it went in, give or take the voice's framing (its centre may move
+    // by a few milliseconds).
+    constexpr double clickToleranceMs = 5.0;
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+    const Case cases[] = { { 44100.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        ShifterBank bank;
+        EXPECT_FALSE (bank.isPrepared());
+        const int latency = bank.prepare ((float) c.rate);
+        EXPECT_TRUE (bank.isPrepared());
+        EXPECT_EQ (latency, c.latency);
+
+        std::array<NoteSlot, ShifterBank::numVoices> slots {};
+        ShifterBank::Controls controls;
+        controls.slots = &slots;
+        const int clickAt = latency / 2;
+        const auto input = signals::impulse (3 * latency, clickAt);
+        int loudest = 0;
+        float loudestLevel = 0.0f;
+        for (int i = 0; i < (int) input.size(); ++i)
+        {
+            const float in[2] = { input[(size_t) i], input[(size_t) i] };
+            float out[2];
+            bank.processFrame (controls, in, out, 2);
+            if (std::abs (out[0]) > loudestLevel)
+            {
+                loudestLevel = std::abs (out[0]);
+                loudest = i;
+            }
+        }
+        EXPECT_NEAR (loudest - clickAt, latency, clickToleranceMs * c.rate / 1000.0);
+
+        bank.release();
+        EXPECT_FALSE (bank.isPrepared());
+    }
+}
+
+TEST (ShifterBank, SilentWithoutVoicesToRun)
+{
+    const auto input = signals::noise (5000, 7);
+    std::array<NoteSlot, ShifterBank::numVoices> slots {};
+
+    struct Case
+    {
+        const char* what;
+        bool prepare;
+        bool single;
+    };
+    const Case cases[] = { { "not prepared", false, true }, { "released", true, true }, { "multi, no note", true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ShifterBank bank;
+        if (c.prepare)
+            bank.prepare ((float) sampleRate);
+        if (c.prepare && c.single)
+            bank.release();
+
+        ShifterBank::Controls controls;
+        controls.single = c.single;
+        controls.mainSemitones = 3.0f;
+        controls.slots = &slots;
+        for (float x : input)
+        {
+            const float in[2] = { x, x };
+            float out[2] = { 5.0f, 5.0f };
+            bank.processFrame (controls, in, out, 2);
+            ASSERT_EQ (out[0], 0.0f);
+            ASSERT_EQ (out[1], 0.0f);
+        }
+    }
+}
+
+TEST (ShifterBank, ShiftsByTheWheelPlusTheNote)
+{
+    // Single mode: the wheel alone (slot 0's transposition is 0 there); Multi
+    // mode: each sounding note's transposition on top of the wheel.
     struct Case
     {
         const char* what;
         bool single;
-        bool timbre;
-        float a, b, slotSemitones;
+        float wheel, note;
     };
     const Case cases[] = {
-        { "single, +12, timbre on", true, true, 12.0f, 0.0f, 0.0f },
-        { "single, +12, timbre +12", true, true, 12.0f, 12.0f, 0.0f },
-        { "single, -7, timbre +5", true, true, -7.0f, 5.0f, 0.0f },
-        { "single, timbre off", true, false, 7.0f, -5.0f, 0.0f },
-        { "multi, note +12", false, true, 0.0f, 0.0f, 12.0f },
-        { "multi, note -12, wheel +5, timbre +5", false, true, 5.0f, 5.0f, -12.0f },
-        { "multi, note +7, wheel 0, timbre +4", false, true, 0.0f, 4.0f, 7.0f },
-        { "multi, note -5, wheel +3, timbre -6", false, true, 3.0f, -6.0f, -5.0f },
-        { "multi, note +24, wheel -2.5, timbre +9.5", false, true, -2.5f, 9.5f, 24.0f },
-        { "multi, note +7, timbre off", false, false, 2.0f, 3.0f, 7.0f },
+        { "single, +7", true, 7.0f, 0.0f },
+        { "single, -5", true, -5.0f, 0.0f },
+        { "multi, note +12", false, 0.0f, 12.0f },
+        { "multi, note -12, wheel +5", false, 5.0f, -12.0f },
+        { "multi, note +4, wheel -2.5", false, -2.5f, 4.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        BankHarness h;
-        h.processor.midiSingle = c.single;
-        h.processor.timbreActive = c.timbre;
-        auto& slot = h.processor.noteSlots[0];
-        slot.active = true;
-        slot.voiceIndex = 0;
-        slot.level = 1.0f;
-        slot.semitones = c.slotSemitones;
+        BankRun run (c.single);
+        run.controls.mainSemitones = c.wheel;
+        if (! c.single)
+            run.startNote (0, c.note);
 
-        h.frame (c.a, c.b);
-        const auto& voice = *h.bank.voices[0];
-        const float ratio = equalTempered (c.a + (c.single ? 0.0f : c.slotSemitones));
-        EXPECT_NEAR (voice.targetRatio, ratio, ratio * equalTemperamentTolerance);
-        if (! c.timbre)
-        {
-            EXPECT_EQ (voice.formantFactor, 1.0f) << "exactly 1 with the timbre side closed";
-        }
-        else
-        {
-            const float formant = equalTempered (c.a - c.b);
-            EXPECT_NEAR (voice.formantFactor, formant, formant * equalTemperamentTolerance);
-        }
+        const auto out = run.process (testTone());
+        const double expected = inputHz * std::pow (2.0, (c.wheel + c.note) / 12.0);
+        const int start = (int) sampleRate, window = (int) sampleRate / 2;
+        const double found = audio::dominantFrequency (out, start, window, expected, sampleRate, 200.0);
+        EXPECT_NEAR (audio::cents (found, expected), 0.0, pitchToleranceCents);
     }
 }
 
 TEST (ShifterBank, TwelveSemitonesUseThePlugInsOwnConstant)
 {
-    // exp (12 x 0.05776231) = 2.0000011 rather than 2: the plug-in's literal,
-    // not ln 2 / 12, in the pitch ratio and the formant factor alike.
-    constexpr float twelveSemitones = 2.0000011f;
-    BankHarness h;
-    h.processor.midiSingle = true;
-    h.processor.timbreActive = true;
-    h.frame (12.0f, 0.0f);
-    EXPECT_NEAR (h.bank.voices[0]->targetRatio, twelveSemitones, ulpsAtTwo);
-    EXPECT_NEAR (h.bank.voices[0]->formantFactor, twelveSemitones, ulpsAtTwo);
+    // Timbre open at 0: in Single mode the formant factor is the pitch
+    // ratio (the wheels' difference is 12), in Multi mode a note of +12 with
+    // both wheels at 0 leaves it at 1.
+    const auto input = testTone();
+
+    BankRun single (true);
+    single.controls.mainSemitones = 12.0f;
+    single.controls.timbreActive = true;
+    EXPECT_EQ (single.process (input), throughVoice (input, twelveSemitones, twelveSemitones));
+
+    BankRun multi (false);
+    multi.startNote (0, 12.0f);
+    multi.controls.timbreActive = true;
+    EXPECT_EQ (multi.process (input), throughVoice (input, twelveSemitones, 1.0f));
+}
+
+TEST (ShifterBank, FormantFactorIsTheWheelsDifferenceWhateverTheNote)
+{
+    const auto input = testTone();
+
+    // Timbre closed: no formant shift whatever the timbre wheel says.
+    BankRun closed (true);
+    closed.controls.mainSemitones = 7.0f;
+    closed.controls.timbreSemitones = -5.0f;
+    const auto unshaped = closed.process (input);
+
+    // Timbre open at the pitch wheel's own setting: the formants stay put,
+    // exactly as with the timbre side closed.
+    BankRun level (true);
+    level.controls.mainSemitones = 7.0f;
+    level.controls.timbreSemitones = 7.0f;
+    level.controls.timbreActive = true;
+    EXPECT_EQ (level.process (input), unshaped);
+
+    // Timbre open elsewhere: the formants move.
+    BankRun moved (true);
+    moved.controls.mainSemitones = 7.0f;
+    moved.controls.timbreSemitones = -5.0f;
+    moved.controls.timbreActive = true;
+    const auto shaped = moved.process (input);
+    EXPECT_NE (shaped, unshaped);
+
+    // A Multi-mode note s under wheels A and B sounds like Single mode at
+    // A + s and B + s: the note moves pitch and timbre alike, so the formant
+    // factor depends on A - B alone.
+    BankRun multi (false);
+    multi.startNote (5, 4.0f);
+    multi.controls.mainSemitones = 3.0f;
+    multi.controls.timbreSemitones = -9.0f;
+    multi.controls.timbreActive = true;
+    EXPECT_EQ (multi.process (input), shaped);
 }
 
 TEST (ShifterBank, WeighsEachMultiModeVoiceByItsLevel)
 {
-    // Two identical banks fed the same frames: slot levels 1 and w.
     struct Case
     {
         float level;
         float weight;
     };
     const Case cases[] = { { 0.5f, 0.5f }, { -0.3f, 0.0f }, { 1.0f, 1.0f } };
-    const auto input = signals::sine (3 * 2048, 300.0, 44100.0);
+    const auto input = signals::sine (3 * frameSize, inputHz, sampleRate);
+
+    BankRun full (false);
+    full.startNote (3, 5.0f);
+    const auto reference = full.process (input);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.level);
-        BankHarness full, weighted;
-        for (auto* h : { &full, &weighted })
-        {
-            h->processor.midiSingle = false;
-            auto& slot = h->processor.noteSlots[3];
-            slot.active = true;
-            slot.voiceIndex = 3;
-            slot.semitones = 5.0f;
-            slot.level = h == &full ? 1.0f : c.level;
-        }
-
-        for (float x : input)
-        {
-            const auto a = full.frame (0.0f, 0.0f, x, x);
-            const auto b = weighted.frame (0.0f, 0.0f, x, x);
-            ASSERT_EQ (b[0], a[0] * c.weight);
-            ASSERT_EQ (b[1], a[1] * c.weight);
-        }
+        BankRun weighted (false);
+        weighted.startNote (3, 5.0f, c.level);
+        const auto out = weighted.process (input);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], reference[i] * c.weight) << "sample " << i;
     }
-}
-
-TEST (ShifterBank, SilentWithoutVoicesToRun)
-{
-    BankHarness multi;
-    multi.processor.midiSingle = false; // no active slot
-    for (int i = 0; i < 5000; ++i)
-    {
-        const auto out = multi.frame (3.0f, 0.0f);
-        ASSERT_EQ (out[0], 0.0f);
-        ASSERT_EQ (out[1], 0.0f);
-    }
-
-    TarvendaleAudioProcessor unprepared;
-    const float in[2] = { 1.0f, 1.0f };
-    float out[2] = { 5.0f, 5.0f };
-    unprepared.shifterBank->processFrame (in, out, 2);
-    EXPECT_EQ (out[0], 0.0f);
-    EXPECT_EQ (out[1], 0.0f);
 }
 
 TEST (ShifterBank, MonoFrameLeavesTheSecondChannelSilent)
 {
-    BankHarness h;
-    const auto input = signals::sine (3 * 2048, 300.0, 44100.0);
-    float energy = 0.0f;
-    for (float x : input)
-    {
-        const auto out = h.frame (0.0f, 0.0f, x, 1.0f, 1);
-        ASSERT_EQ (out[1], 0.0f);
-        energy += out[0] * out[0];
-    }
-    EXPECT_GT (energy, 1.0f) << "channel 0 carries the shifted signal";
+    BankRun run (true);
+    const auto input = signals::sine (3 * frameSize, inputHz, sampleRate);
+    const auto second = run.process (input, 1, 1);
+    for (float x : second)
+        ASSERT_EQ (x, 0.0f);
+
+    BankRun again (true);
+    EXPECT_GT (audio::rms (again.process (input, 1, 0), frameSize), 0.1) << "channel 0 carries the shifted signal";
 }
 
-TEST (ShifterBank, PreparationRebuildsTheVoicesForTheNewRate)
+TEST (ShifterBank, ProcessingNeverAllocates)
 {
-    TarvendaleAudioProcessor p;
-    for (const auto& v : p.shifterBank->voices)
-        EXPECT_EQ (v, nullptr) << "no voices before the first preparation";
+    BankRun run (false);
+    for (int i = 0; i < ShifterBank::numVoices; ++i)
+        run.startNote (i, (float) (i - 3));
+    run.controls.timbreActive = true;
+    const auto input = signals::noise (4 * frameSize, 11);
+    std::vector<float> out;
+    out.reserve (input.size());
 
-    p.prepareToPlay (44100.0, 512);
-    const auto* first = p.shifterBank->voices[0].get();
-    ASSERT_NE (first, nullptr);
-    p.prepareToPlay (96000.0, 512);
-    for (const auto& v : p.shifterBank->voices)
-        ASSERT_NE (v, nullptr);
-    EXPECT_EQ (p.shifterBank->voices[0]->frameSize, 4096);
+    AllocationCounter::Scope scope;
+    for (float x : input)
+    {
+        const float in[2] = { x, -x };
+        float frame[2];
+        run.bank.processFrame (run.controls, in, frame, 2);
+        out.push_back (frame[0]);
+    }
+    EXPECT_EQ (scope.allocations(), 0u);
 }

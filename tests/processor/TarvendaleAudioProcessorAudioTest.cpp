@@ -72,9 +72,8 @@ TEST (TarvendaleAudioProcessorAudio, PreparationPicksTheFrameSizeAndReportsIt)
         SCOPED_TRACE (c.rate);
         h.processor.prepareToPlay (c.rate, 256);
         EXPECT_EQ (h.latency(), c.latency);
-        EXPECT_EQ (h.processor.shifterBank->blockSize, c.latency);
-        EXPECT_EQ (h.processor.shifterBank->dryDelay[0].length, c.latency);
-        EXPECT_EQ (h.processor.shifterBank->dryDelay[1].length, c.latency);
+        EXPECT_EQ (h.processor.dryDelay[0].length, c.latency);
+        EXPECT_EQ (h.processor.dryDelay[1].length, c.latency);
         EXPECT_EQ (h.processor.mainWheel.rateFactor, c.rateFactor);
         EXPECT_EQ (h.processor.timbWheel.rateFactor, c.rateFactor);
         EXPECT_EQ (h.processor.sampleRate, (float) c.rate);
@@ -256,8 +255,8 @@ TEST (TarvendaleAudioProcessorAudio, MonoLayoutRunsOnlyTheFirstDelayLine)
 {
     ProcessorHarness h (44100.0, 1);
     h.process (signals::noise (1000, 5));
-    EXPECT_EQ (h.processor.shifterBank->dryDelay[0].writePos, 1000);
-    EXPECT_EQ (h.processor.shifterBank->dryDelay[1].writePos, 0);
+    EXPECT_EQ (h.processor.dryDelay[0].writePos, 1000);
+    EXPECT_EQ (h.processor.dryDelay[1].writePos, 0);
 }
 
 TEST (TarvendaleAudioProcessorAudio, ClosingTheTimbreSideJumpsItsWheelToThePreviousSetting)
