@@ -19,6 +19,10 @@ namespace
     // Range parameters start at index 3: twelve semitones.
     constexpr float defaultRangeIndex = 3.0f;
 
+    // The two ranges of the parameter table.
+    constexpr auto zeroToOne = &TarvendaleAudioProcessor::unitRange;
+    constexpr auto zeroToFive = &TarvendaleAudioProcessor::rangeIndexRange;
+
     using FloatParameter = MetaParameter<juce::AudioParameterFloat>;
 
     std::unique_ptr<FloatParameter> makeParameter (const char* parameterID,
@@ -49,7 +53,6 @@ TarvendaleAudioProcessor::TarvendaleAudioProcessor()
 {
     addParameters();
     valueTreeState.state = juce::ValueTree ("Tarvendale_0");
-    findRawValues();
 
     valueTreeState.addParameterListener (ParameterIds::toggleSize, this);
     valueTreeState.addParameterListener (ParameterIds::mainRange, this);
@@ -60,62 +63,38 @@ TarvendaleAudioProcessor::TarvendaleAudioProcessor()
 // The listeners are not removed first: the container goes with the processor.
 TarvendaleAudioProcessor::~TarvendaleAudioProcessor() = default;
 
+// The sixteen parameters: ID, host name, range, default, raw-value slot.
+const TarvendaleAudioProcessor::ParameterDefinition TarvendaleAudioProcessor::parameterTable[] = {
+    { ParameterIds::mainRange, "Pitch Range", zeroToFive, defaultRangeIndex, &RawValues::mainRange },
+    { ParameterIds::timbRange, "Timbre Range", zeroToFive, defaultRangeIndex, &RawValues::timbRange },
+    { ParameterIds::mainWheelPar, "Pitch", zeroToOne, 0.5f, &RawValues::mainWheel },
+    { ParameterIds::mainGravityPar, "Pitch Gravity", zeroToOne, 0.5f, &RawValues::mainGravity },
+    { ParameterIds::mainInertiaPar, "Pitch Inertia", zeroToOne, 0.5f, &RawValues::mainInertia },
+    { ParameterIds::mainSmoothPar, "Pitch Smooth", zeroToOne, 0.0f, &RawValues::mainSmooth },
+    { ParameterIds::mainSnap, "Pitch Snap", zeroToOne, 1.0f, nullptr },
+    { ParameterIds::timbWheelPar, "Timbre", zeroToOne, 0.5f, &RawValues::timbWheel },
+    { ParameterIds::timbGravityPar, "Timbre Gravity", zeroToOne, 0.5f, &RawValues::timbGravity },
+    { ParameterIds::timbInertiaPar, "Timbre Inertia", zeroToOne, 0.5f, &RawValues::timbInertia },
+    { ParameterIds::timbSmoothPar, "Timbre Smooth", zeroToOne, 0.0f, &RawValues::timbSmooth },
+    { ParameterIds::timbSnap, "Timbre Snap", zeroToOne, 1.0f, nullptr },
+    { ParameterIds::transSnap, "Transient Snap", zeroToOne, 1.0f, nullptr },
+    { ParameterIds::mixerPar, "mixer", zeroToOne, 1.0f, &RawValues::mixer },
+    { ParameterIds::toggleSize, "Toggle Size", zeroToOne, 0.0f, &RawValues::toggleSize },
+    { ParameterIds::midiOptions, "Toggle MIDI", zeroToOne, 1.0f, &RawValues::midiOptions },
+};
+
 void TarvendaleAudioProcessor::addParameters()
 {
-    namespace id = ParameterIds;
-    const float rangeDefault = rangeIndexRange.snapToLegalValue (defaultRangeIndex);
-
-    struct Definition
+    for (const auto& d : parameterTable)
     {
-        const char* parameterID;
-        const char* name;
-        const juce::NormalisableRange<float>& range;
-        float defaultValue;
-    };
+        const auto& range = this->*d.range;
+        valueTreeState.createAndAddParameter (makeParameter (d.parameterID, d.name, range, range.snapToLegalValue (d.defaultValue)));
+        if (d.rawValue != nullptr)
+            raw.*d.rawValue = valueTreeState.getRawParameterValue (d.parameterID);
+    }
 
-    const Definition definitions[] = {
-        { id::mainRange, "Pitch Range", rangeIndexRange, rangeDefault },
-        { id::timbRange, "Timbre Range", rangeIndexRange, rangeDefault },
-        { id::mainWheelPar, "Pitch", unitRange, 0.5f },
-        { id::mainGravityPar, "Pitch Gravity", unitRange, 0.5f },
-        { id::mainInertiaPar, "Pitch Inertia", unitRange, 0.5f },
-        { id::mainSmoothPar, "Pitch Smooth", unitRange, 0.0f },
-        { id::mainSnap, "Pitch Snap", unitRange, 1.0f },
-        { id::timbWheelPar, "Timbre", unitRange, 0.5f },
-        { id::timbGravityPar, "Timbre Gravity", unitRange, 0.5f },
-        { id::timbInertiaPar, "Timbre Inertia", unitRange, 0.5f },
-        { id::timbSmoothPar, "Timbre Smooth", unitRange, 0.0f },
-        { id::timbSnap, "Timbre Snap", unitRange, 1.0f },
-        { id::transSnap, "Transient Snap", unitRange, 1.0f },
-        { id::mixerPar, "mixer", unitRange, 1.0f },
-        { id::toggleSize, "Toggle Size", unitRange, 0.0f },
-        { id::midiOptions, "Toggle MIDI", unitRange, 1.0f },
-    };
-    static_assert (std::size (definitions) == ParameterIds::count);
-
-    for (const auto& d : definitions)
-        valueTreeState.createAndAddParameter (makeParameter (d.parameterID, d.name, d.range, d.defaultValue));
-}
-
-void TarvendaleAudioProcessor::findRawValues()
-{
-    namespace id = ParameterIds;
-    auto& s = valueTreeState;
-    raw.mainRange = s.getRawParameterValue (id::mainRange);
-    raw.timbRange = s.getRawParameterValue (id::timbRange);
-    raw.mainWheel = s.getRawParameterValue (id::mainWheelPar);
-    raw.mainGravity = s.getRawParameterValue (id::mainGravityPar);
-    raw.mainInertia = s.getRawParameterValue (id::mainInertiaPar);
-    raw.mainSmooth = s.getRawParameterValue (id::mainSmoothPar);
-    raw.timbWheel = s.getRawParameterValue (id::timbWheelPar);
-    raw.timbGravity = s.getRawParameterValue (id::timbGravityPar);
-    raw.timbInertia = s.getRawParameterValue (id::timbInertiaPar);
-    raw.timbSmooth = s.getRawParameterValue (id::timbSmoothPar);
-    raw.mixer = s.getRawParameterValue (id::mixerPar);
-    raw.toggleSize = s.getRawParameterValue (id::toggleSize);
-    raw.midiOptions = s.getRawParameterValue (id::midiOptions);
-    raw.mainWheelParameter = s.getParameter (id::mainWheelPar);
-    raw.timbWheelParameter = s.getParameter (id::timbWheelPar);
+    raw.mainWheelParameter = valueTreeState.getParameter (ParameterIds::mainWheelPar);
+    raw.timbWheelParameter = valueTreeState.getParameter (ParameterIds::timbWheelPar);
 }
 
 bool TarvendaleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -9,6 +9,7 @@
 // from the message thread.
 
 #include "processor/NoteSlot.h"
+#include "processor/ParameterIds.h"
 #include "processor/RelaxedAtomic.h"
 #include "processor/Wheel.h"
 #include "shifter/DelayLine.h"
@@ -207,7 +208,7 @@ public:
 private:
     //==============================================================================
     // The parameters' raw values, looked up once so the audio thread never
-    // searches by name.
+    // searches by name; parameterTable says which parameter fills which.
     struct RawValues
     {
         std::atomic<float>* mainRange = nullptr;
@@ -227,8 +228,20 @@ private:
         juce::RangedAudioParameter* timbWheelParameter = nullptr; // range changes write it
     };
 
+    // One row per parameter, in creation order: the host's parameter index and
+    // the attribute order of the saved state. Creation and the raw-value
+    // look-up both run over it.
+    struct ParameterDefinition
+    {
+        const char* parameterID;
+        const char* name;
+        juce::NormalisableRange<float> TarvendaleAudioProcessor::*range; // unitRange or rangeIndexRange
+        float defaultValue; // plain, snapped to the range
+        std::atomic<float>* RawValues::*rawValue; // null: the audio thread never reads it
+    };
+    static const ParameterDefinition parameterTable[ParameterIds::count];
+
     void addParameters(); // [message]
-    void findRawValues(); // [message]
     void rescaleForRange (size_t wheelIndex, float newRangeValue); // [any thread]
     std::array<bool, 2> applyPostedRanges(); // [audio]
     void refreshWheel (Wheel& wheel, std::atomic<float>* target, std::atomic<float>* inertia,
