@@ -2,6 +2,7 @@
 // formant shift. Runs every analysisHop frames inside processFrame.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/SplitSpectrum.h"
 #include "shifter/VoiceMath.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ int ShifterVoice::groupedBins() const
 {
     // activeBins rounded up to whole groups of four, at least one group, never
     // past N/2 (which is a multiple of 32).
-    const int grouped = (std::max (activeBins, 1) + 3) & ~3;
+    const int grouped = (std::max (geometry.activeBins, 1) + 3) & ~3;
     return std::min (grouped, halfSize);
 }
 
@@ -63,16 +64,16 @@ void ShifterVoice::analyse()
     for (int ch = 0; ch < channelCount; ++ch)
     {
         frameInput (ch);
-        transform.forward (lowSpectrum[ch]);
+        transform.forward (analysisSpectrum[ch]);
     }
 
     // A not-a-number factor compares equal to neither side: no formant shift.
-    const bool formantsOn = formantFactor < 1.0f || formantFactor > 1.0f;
+    const bool formantsOn = targetFormant < 1.0f || targetFormant > 1.0f;
 
     // The formant envelope reads magnitudes across the whole spectrum, so when it
     // runs every bin is measured; growth, ages and phases stay with the active bins.
     const int bins = groupedBins();
-    const float framing = std::min (currentRatio, 1.0f);
+    const float framing = geometry.framing();
     const float oldFraming = analysisFraming;
     measureMagnitudes (formantsOn ? halfSize : bins);
     if (framing != oldFraming)
@@ -87,8 +88,8 @@ void ShifterVoice::analyse()
     // re-measured. After a jump the first new frame continues the old output's
     // phases instead.
     const bool replaced = spanPlaced && (framing != synthesisFraming || placedSpan != (double) framing * (double) synthesisHop);
-    const bool reframed = ! continueAcrossJump && (framing != oldFraming || replaced);
-    advanceSpan = (double) analysisHop;
+    const bool reframed = ! bridge.continuesPhases() && (framing != oldFraming || replaced);
+    advanceSpan = (double) geometry.analysisHop;
     for (int ch = 0; ch < channelCount; ++ch)
     {
         analysePhases (ch, reframed);
@@ -100,7 +101,7 @@ void ShifterVoice::analyse()
     if (formantsOn)
     {
         shiftFormants();
-        appliedFormantFactor = formantFactor;
+        appliedFormantFactor = targetFormant;
     }
     else
     {
@@ -113,11 +114,11 @@ void ShifterVoice::frameInput (int ch)
     // b: ring position of the oldest stored sample (inputPos has already advanced).
     const int b = inputPos;
     const float* x = inputRing[ch];
-    const float* w1 = analysisWindow;
-    float* frame = lowSpectrum[ch];
-    const int n = frameSize;
+    const float* w1 = tables.analysisWindow;
+    float* frame = analysisSpectrum[ch];
+    const int n = frameSize();
 
-    if (! (currentRatio < 1.0f))
+    if (! geometry.stretched())
     {
         // The whole ring, oldest sample first, in two contiguous runs.
         const int firstRun = n - b;
@@ -135,7 +136,7 @@ void ShifterVoice::frameInput (int ch)
     // middle of the ring: the frame's centre is then N/2 old whatever rho is,
     // as at 1 and above, and the output frame, centred N/2 ahead of the read
     // position, carries it N samples late.
-    const float rho = currentRatio;
+    const float rho = geometry.ratio;
     const float start = 0.5f * ((float) n - rho * (float) n);
     for (int j = 0; j < n; ++j)
     {
@@ -156,13 +157,15 @@ void ShifterVoice::frameInput (int ch)
 
 void ShifterVoice::measureMagnitudes (int numBins)
 {
-    std::fill (workBuffer, workBuffer + halfSize, 0.0f);
+    float* const sum = newMagnitudeSum;
+    std::fill (sum, sum + halfSize, 0.0f);
 
     const __m128 eps = _mm_set1_ps (epsilon);
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        const float* re = lowSpectrum[ch];
-        const float* im = lowSpectrum[ch] + halfSize;
+        const SplitSpectrum<const float> spectrum (analysisSpectrum[ch], halfSize);
+        const float* re = spectrum.re;
+        const float* im = spectrum.im;
         float* mag = magnitude[ch];
 
         for (int k = 0; k < numBins; k += 4)
@@ -172,23 +175,23 @@ void ShifterVoice::measureMagnitudes (int numBins)
             const __m128 s = _mm_add_ps (_mm_add_ps (_mm_mul_ps (i, i), eps), _mm_mul_ps (r, r));
             const __m128 m = refinedRoot (s);
             _mm_store_ps (mag + k, m);
-            _mm_store_ps (workBuffer + k, _mm_add_ps (_mm_load_ps (workBuffer + k), m));
+            _mm_store_ps (sum + k, _mm_add_ps (_mm_load_ps (sum + k), m));
         }
     }
 }
 
 void ShifterVoice::measureGrowth (int numBins)
 {
-    // magnitudeSum takes this analysis's sums; workBuffer becomes the growth
-    // factor of each bin since the last analysis.
+    // magnitudeSum takes this analysis's sums, and growth the factor each
+    // bin grew by since the last analysis.
     const __m128 eps = _mm_set1_ps (epsilon);
     for (int k = 0; k < numBins; k += 4)
     {
         const __m128 previous = _mm_load_ps (magnitudeSum + k);
-        const __m128 current = _mm_load_ps (workBuffer + k);
+        const __m128 current = _mm_load_ps (newMagnitudeSum + k);
         _mm_store_ps (magnitudeSum + k, current);
         const __m128 y = refinedReciprocal (_mm_add_ps (previous, eps));
-        _mm_store_ps (workBuffer + k, _mm_mul_ps (current, y));
+        _mm_store_ps (growth + k, _mm_mul_ps (current, y));
     }
 }
 
@@ -200,32 +203,25 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
     // transient in every bin it reaches. The sums are replaced in place, in the
     // order that reads every previous sum before it is overwritten.
     const int last = halfSize - 1;
-    const auto growth = [&] (int k) // [audio]
+    const auto grownBy = [&] (int k) // [audio]
     {
         const float position = (float) k * mapping;
         const int below = std::min ((int) position, last);
         const int above = std::min (below + 1, last);
         const float previous = std::max (magnitudeSum[below], magnitudeSum[above]);
-        return workBuffer[k] / (previous + epsilon);
+        return newMagnitudeSum[k] / (previous + epsilon);
+    };
+    const auto replace = [&] (int k) // [audio]
+    {
+        growth[k] = grownBy (k);
+        magnitudeSum[k] = newMagnitudeSum[k];
     };
     if (mapping >= 1.0f)
-    {
         for (int k = 0; k < numBins; ++k)
-        {
-            const float g = growth (k);
-            magnitudeSum[k] = workBuffer[k];
-            workBuffer[k] = g;
-        }
-    }
+            replace (k);
     else
-    {
         for (int k = numBins - 1; k >= 0; --k)
-        {
-            const float g = growth (k);
-            magnitudeSum[k] = workBuffer[k];
-            workBuffer[k] = g;
-        }
-    }
+            replace (k);
 }
 
 void ShifterVoice::updateAges()
@@ -233,9 +229,9 @@ void ShifterVoice::updateAges()
     // A bin restarts from its analysed phase when its summed magnitude grew by
     // more than its threshold. The 8-bit age wraps 255 -> 0 but the wrap is not a
     // restart: restarting every bin at once would step the level of a steady tone.
-    for (int k = 0; k < activeBins; ++k)
+    for (int k = 0; k < geometry.activeBins; ++k)
     {
-        if (workBuffer[k] > transientThreshold[k])
+        if (growth[k] > tables.transientThreshold[k])
         {
             binAge[k] = 0;
             binRestart[k] = restartedNow | restartPending;
@@ -250,18 +246,15 @@ void ShifterVoice::updateAges()
 
 void ShifterVoice::analysePhases (int ch, bool reframed)
 {
-    // The last phasors are kept for reframeAdvances, in highSpectrum (free
-    // until the synthesis).
+    // The last phasors are kept for reframeAdvances.
+    const int n = frameSize();
     if (reframed)
-        std::copy (lastPhasor[ch], lastPhasor[ch] + frameSize, highSpectrum[ch]);
+        std::copy (lastPhasor[ch], lastPhasor[ch] + n, previousPhasor[ch]);
 
-    float* re = lowSpectrum[ch];
-    float* im = lowSpectrum[ch] + halfSize;
+    const SplitSpectrum<const float> spectrum (analysisSpectrum[ch], halfSize);
     const float* mag = magnitude[ch];
-    float* advRe = phaseAdvance[ch];
-    float* advIm = phaseAdvance[ch] + halfSize;
-    float* lastRe = lastPhasor[ch];
-    float* lastIm = lastPhasor[ch] + halfSize;
+    const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
+    const SplitSpectrum<float> last (lastPhasor[ch], halfSize);
 
     // The 12-bit reciprocal estimate, not refined: the phasors are unit length
     // within about 3.7e-4. Phases travel only by complex multiplication.
@@ -269,31 +262,29 @@ void ShifterVoice::analysePhases (int ch, bool reframed)
     for (int k = 0; k < bins; k += 4)
     {
         const __m128 y = _mm_rcp_ps (_mm_load_ps (mag + k));
-        const __m128 r = _mm_mul_ps (_mm_load_ps (re + k), y);
-        const __m128 i = _mm_mul_ps (_mm_load_ps (im + k), y);
-        _mm_store_ps (re + k, r);
-        _mm_store_ps (im + k, i);
+        const __m128 r = _mm_mul_ps (_mm_load_ps (spectrum.re + k), y);
+        const __m128 i = _mm_mul_ps (_mm_load_ps (spectrum.im + k), y);
 
         // new phasor times the conjugate of the last one
-        const __m128 lr = _mm_load_ps (lastRe + k);
-        const __m128 li = _mm_load_ps (lastIm + k);
+        const __m128 lr = _mm_load_ps (last.re + k);
+        const __m128 li = _mm_load_ps (last.im + k);
         const __m128 ar = _mm_add_ps (_mm_mul_ps (lr, r), _mm_mul_ps (li, i));
         const __m128 ai = _mm_sub_ps (_mm_mul_ps (lr, i), _mm_mul_ps (li, r));
 
         const __m128 restart = flagMask (binRestart + k, restartedNow);
-        _mm_store_ps (advRe + k, select (restart, r, ar));
-        _mm_store_ps (advIm + k, select (restart, i, ai));
-        _mm_store_ps (lastRe + k, r);
-        _mm_store_ps (lastIm + k, i);
+        _mm_store_ps (advance.re + k, select (restart, r, ar));
+        _mm_store_ps (advance.im + k, select (restart, i, ai));
+        _mm_store_ps (last.re + k, r);
+        _mm_store_ps (last.im + k, i);
     }
 
     // Silent bins restart from the unit phasor whenever they become active.
-    for (int k = activeBins; k < halfSize; ++k)
+    for (int k = geometry.activeBins; k < halfSize; ++k)
     {
-        advRe[k] = 1.0f;
-        advIm[k] = 0.0f;
-        lastRe[k] = 1.0f;
-        lastIm[k] = 0.0f;
+        advance.re[k] = 1.0f;
+        advance.im[k] = 0.0f;
+        last.re[k] = 1.0f;
+        last.im[k] = 0.0f;
         binAge[k] = 0;
         binRestart[k] = restartedNow | restartPending;
     }
@@ -312,23 +303,21 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     // their read starts plus (rho - rho_synthesised) N/2, so the two meet in
     // phase wherever they overlap; where it was placed one analysis hop of
     // reading on (1 and above, same framing), that hop.
-    const double framing = std::min ((double) currentRatio, 1.0);
+    const double framing = (double) geometry.framing();
     const double span = (double) analysisSpan;
+    const double hop = (double) geometry.analysisHop;
     advanceSpan = spanPlaced ? placedSpan + (framing - (double) synthesisFraming) * (double) halfSize
-                             : (double) analysisHop;
-    const bool measurable = std::abs (span) >= (double) analysisHop * minimumSpanShare;
-    const double binRate = twoPi / ((double) frameSize * framing);
+                             : hop;
+    const bool measurable = std::abs (span) >= hop * minimumSpanShare;
+    const double binRate = twoPi / ((double) frameSize() * framing);
     const double mapping = (double) oldFraming / framing;
 
-    const float* newRe = lowSpectrum[ch];
-    const float* newIm = lowSpectrum[ch] + halfSize;
-    const float* oldRe = highSpectrum[ch];
-    const float* oldIm = highSpectrum[ch] + halfSize;
-    float* advRe = phaseAdvance[ch];
-    float* advIm = phaseAdvance[ch] + halfSize;
+    const SplitSpectrum<const float> now (lastPhasor[ch], halfSize);
+    const SplitSpectrum<const float> before (previousPhasor[ch], halfSize);
+    const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
     // Peaks, and bins that hold another partial than their peak's, run on by
     // their own advance: every bin is re-measured.
-    for (int k = 0; k < activeBins; ++k)
+    for (int k = 0; k < geometry.activeBins; ++k)
     {
         if ((binRestart[k] & restartedNow) != 0)
             continue;
@@ -338,14 +327,14 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
         if (measurable)
         {
             // new phasor times the conjugate of the old one, plus pi (k - old)
-            const double turnRe = (double) newRe[k] * oldRe[old] + (double) newIm[k] * oldIm[old];
-            const double turnIm = (double) newIm[k] * oldRe[old] - (double) newRe[k] * oldIm[old];
+            const double turnRe = (double) now.re[k] * before.re[old] + (double) now.im[k] * before.im[old];
+            const double turnIm = (double) now.im[k] * before.re[old] - (double) now.re[k] * before.im[old];
             const double turn = std::atan2 (turnIm, turnRe) + piDouble * (double) (k - old);
             rate = rateNearBin (turn, rate, span);
         }
-        const double advance = wrapped (rate * advanceSpan);
-        advRe[k] = (float) std::cos (advance);
-        advIm[k] = (float) std::sin (advance);
+        const double turned = wrapped (rate * advanceSpan);
+        advance.re[k] = (float) std::cos (turned);
+        advance.im[k] = (float) std::sin (turned);
     }
 }
 
@@ -377,7 +366,7 @@ void ShifterVoice::shiftFormants()
 {
     const int bins = halfSize;
     const float edge = (float) (bins - 1);
-    float* envelopes[maxChannels] = { workBuffer, secondEnvelope };
+    float* envelopes[maxChannels] = { envelope[0], envelope[1] };
 
     // Envelope: each channel's magnitudes smoothed along the frequency axis by
     // four one-pole passes, backward and forward twice.
@@ -387,9 +376,9 @@ void ShifterVoice::shiftFormants()
     {
         const bool forward = (pass & 1) != 0;
         if (channelCount == maxChannels)
-            smoothEnvelopes<maxChannels> (envelopes, smoothingCoefficient, bins, forward);
+            smoothEnvelopes<maxChannels> (envelopes, tables.smoothingCoefficient, bins, forward);
         else if (channelCount == 1)
-            smoothEnvelopes<1> (envelopes, smoothingCoefficient, bins, forward);
+            smoothEnvelopes<1> (envelopes, tables.smoothingCoefficient, bins, forward);
     }
 
     for (int ch = 0; ch < channelCount; ++ch)
@@ -410,7 +399,7 @@ void ShifterVoice::shiftFormants()
         // last pair (or for a non-finite position) it is scaled down instead.
         for (int k = 0; k < bins; ++k)
         {
-            const float p = (float) k * formantFactor;
+            const float p = (float) k * targetFormant;
             if (! (p >= 0.0f && p < edge))
             {
                 shaped[k] *= outsideEnvelopeScale;

@@ -44,9 +44,9 @@ namespace
         // Frames at `ratio` until the geometry has taken it, at most N.
         bool untilGeometryTakes (float ratio)
         {
-            for (int i = 0; i < voice.frameSize && voice.currentRatio != ratio; ++i)
+            for (int i = 0; i < voice.frameSize() && voice.geometryRatio() != ratio; ++i)
                 frame (ratio);
-            return voice.currentRatio == ratio;
+            return voice.geometryRatio() == ratio;
         }
     };
 }
@@ -93,7 +93,7 @@ TEST (ShifterVoice, RatioStepsAboveATenthOfAPercentJumpAndSmallerOnesGlide)
         }
         for (int i = 0; i < 2 * n; ++i)
             s.frame (c.base);
-        ASSERT_EQ (s.voice.currentRatio, c.base);
+        ASSERT_EQ (s.voice.geometryRatio(), c.base);
         const float nearlyBase = c.base * 1.0001f;
         ASSERT_TRUE (s.untilGeometryTakes (nearlyBase)) << "a tiny step glides into the geometry";
         const size_t stepAt = s.output.size();
@@ -101,9 +101,9 @@ TEST (ShifterVoice, RatioStepsAboveATenthOfAPercentJumpAndSmallerOnesGlide)
         const float stepped = nearlyBase * c.step;
         s.frame (stepped);
         if (c.jumps)
-            EXPECT_EQ (s.voice.currentRatio, stepped) << "a jump takes the new geometry at once";
+            EXPECT_EQ (s.voice.geometryRatio(), stepped) << "a jump takes the new geometry at once";
         else
-            EXPECT_EQ (s.voice.currentRatio, nearlyBase) << "a glide waits for the next synthesis";
+            EXPECT_EQ (s.voice.geometryRatio(), nearlyBase) << "a glide waits for the next synthesis";
 
         // Either way the tone goes on at its level.
         const double steady = audio::rms (s.output, (int) stepAt - n, n);

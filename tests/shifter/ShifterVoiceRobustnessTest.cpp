@@ -1,6 +1,6 @@
 // ShifterVoice under the conditions that used to break it: onsets after
 // silence, non-finite input, long steady tones, formant shifts that read the
-// upper spectrum, and the running phasors over minutes.
+// upper spectrum, and the level of a tone over minutes.
 
 #include "shifter/ShifterVoice.h"
 #include "support/AudioCompare.h"
@@ -156,25 +156,30 @@ TEST (ShifterVoice, SteadyToneLevelHoldsWithinOneDecibelOverTenSeconds)
     }
 }
 
-TEST (ShifterVoice, OutputPhasorsStayUnitLengthOverMinutes)
+TEST (ShifterVoice, ToneLevelHoldsOverMinutes)
 {
-    // Renormalised at every synthesis with an exact root and division.
-    constexpr float unitTolerance = 1e-5f;
+    // The running phasors are renormalised at every synthesis: a product of
+    // analysed phasors, each unit only within the reciprocal estimate's
+    // 3.7e-4, would otherwise drift the level by decibels within seconds. A
+    // steady harmonic tone keeps its level of the first seconds, in whole
+    // seconds (110 periods of the input), over two minutes.
+    constexpr double allowedDriftDb = 0.1;
     constexpr int checks = 4;
     const int between = samples (30.0);
+    const int second = samples (1.0);
 
     for (float ratio : { 0.7f, 1.5f })
     {
         SCOPED_TRACE (ratio);
         ShifterVoice v (frameSize, (float) sampleRate);
         const auto tone = signals::harmonicTone (between, 110.0, sampleRate, 40);
-        for (int check = 0; check < checks; ++check)
+        const auto first = voice::run (v, tone, ratio);
+        const double reference = audio::rms (first, 2 * second, second);
+        for (int check = 1; check < checks; ++check)
         {
-            voice::run (v, tone, ratio);
-            const float* re = v.outputPhasor[0];
-            const float* im = v.outputPhasor[0] + v.halfSize;
-            for (int k = 0; k < v.activeBins; ++k)
-                ASSERT_NEAR (std::hypot (re[k], im[k]), 1.0f, unitTolerance) << "after " << (check + 1) * 30 << " s, bin " << k;
+            const auto out = voice::run (v, tone, ratio);
+            const double drift = audio::toDb (audio::rms (out, between - second, second) / reference);
+            ASSERT_LT (std::abs (drift), allowedDriftDb) << "after " << (check + 1) * 30 << " s";
         }
     }
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// The shape of a voice's frames at one pitch ratio: how far apart analyses and
+// syntheses fall, how long a synthesis frame is and how many bins sound. A
+// value made from the frame size N and the ratio by one rule: below ratio 1
+// the analysis reads r N samples stretched over the frame, at 1 and above the
+// synthesis compresses the frame into N / r samples, and either length is
+// floored at lengthFloor samples. Any thread.
+
+class FrameGeometry
+{
+public:
+    // Every hop is one eighth of the length it steps over (the overlap factor 8).
+    static constexpr float hopFraction = 0.125f;
+    // Shortest synthesis frame and analysis length, in samples; binds for
+    // ratios above N/250 and below 250/N, where hops and lengths stop
+    // following the ratio.
+    static constexpr int lengthFloor = 250;
+
+    // frameSize N (a power of two, at least 2048); ratio from 1e-10 to 96.
+    FrameGeometry (int frameSize, float ratio);
+
+    float ratio; // the ratio the geometry is built for
+    int analysisHop; // input samples between analyses
+    int synthesisLength; // L: output samples one synthesis frame covers
+    int synthesisHop; // L / 8: the plain output samples between syntheses
+    int activeBins; // bins analysed and synthesised; the rest are silent
+    bool floored; // the length floor binds: hops and lengths stop following the ratio
+
+    // The synthesis hop that makes analysisHop / hop equal the ratio exactly
+    // where the ratio is followed; the plain hop at the floor.
+    float exactSynthesisHop;
+
+    // Below ratio 1 the analysis reads the input stretched: the frames' framing.
+    bool stretched() const { return ratio < 1.0f; }
+    // The ratio the analysis frames are read at: the ratio below 1, else 1.
+    float framing() const { return stretched() ? ratio : 1.0f; }
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+// A voice's output ahead of the read position: per channel a low-band and a
+// high-band ring of 2N samples that synthesis frames overlap-add into, the
+// window weight each band has received at every position, and the ratio each
+// position reads the frames at. Positions are cleared as they are read, so a
+// frame reaching past the earlier ones adds to silence. Built on the message
+// thread with its voice; everything else runs on the audio thread.
+
+#include "shifter/ChannelBuffers.h"
+#include "shifter/CrossFade.h"
+#include "shifter/OwnedBuffer.h"
+
+class OutputRings
+{
+public:
+    static constexpr int maxChannels = ChannelBuffers<float>::channels;
+
+    // One synthesis frame of each band, channel by channel (N + 1 floats each,
+    // the last 0), and the synthesis windows it goes out under.
+    struct Frame
+    {
+        const float* low[maxChannels];
+        const float* high[maxChannels];
+        int channels;
+        const float* lowWindow; // also the analysis window the weights count
+        const float* highWindow;
+        const CrossFade* fadeIn; // the new output's share, or null for all of it
+    };
+
+    // How a frame is read into the rings: from frame sample `start` on,
+    // moving ratio / framing frame samples per position (each position's
+    // ratio; positions no frame has reached yet take `ratio`), for at most
+    // `length` positions. stretchWindows: the windows are read evenly over
+    // `length` (at the length floor), not where the frame is.
+    struct Read
+    {
+        double start;
+        double framing;
+        int length;
+        float ratio;
+        bool stretchWindows;
+    };
+
+    //==============================================================================
+    // Set-up (may allocate)
+
+    // Rings for frame size N, cleared, every position at ratio 1; the read
+    // position N ahead of the write position 0.
+    explicit OutputRings (int frameSize); // [message]
+
+    OutputRings (const OutputRings&) = delete;
+    OutputRings& operator= (const OutputRings&) = delete;
+
+    // Clears the samples, weights and ratios (every position at `ratio`);
+    // the read position stays.
+    void clear (float ratio); // [message]
+
+    //==============================================================================
+    // Audio thread
+
+    // The next position to be read, 0 .. 2N - 1, and how far it has moved
+    // on since it was at `position`.
+    int readPosition() const { return readPos; }
+    int positionsSince (int position) const { return (readPos - position) & mask; }
+
+    // Writes the output at the read position (numChannels floats, each band
+    // made up for its window weight), clears the position and moves on.
+    void readAndClear (float* out, int numChannels); // [audio]
+
+    // Adds a frame from the read position on (see Read); returns nothing, but
+    // the positions it reached keep their ratio for the frames after it.
+    void addFrame (const Frame& frame, const Read& read); // [audio]
+
+    // The ratio `offset` positions after the read position reads at: its own
+    // where a frame has set it, else `fallback`.
+    float ratioAt (int offset, float fallback) const; // [audio]
+
+    // Every position a frame has reached reads at `ratio`.
+    bool coveredRatiosAre (float ratio) const; // [audio]
+
+    // Forgets every position's ratio: the next frame sets them anew.
+    void forgetRatios() { coverage = 0; } // [audio]
+
+    // Positions from the read position on, up to `reach`, where both bands
+    // hold at least `weight`.
+    int weightedLength (int reach, float weight) const; // [audio]
+
+    // At a jump: the old output up to the cross-fade is brought to full level
+    // and faded out across it; beyond it the rings are cleared.
+    void fadeOut (const CrossFade& fade); // [audio]
+
+private:
+    void add (const Frame& frame, int at, int i, float t, int wi); // [audio]
+
+    const int frameSize; // N
+    const int mask; // 2N - 1
+    int readPos; // 0 .. 2N - 1
+    // Positions from the read position on whose ratio a frame has set.
+    int coverage = 0;
+
+    ChannelBuffers<float> low; // 2N per channel: overlap-added low band
+    ChannelBuffers<float> high; // 2N per channel: overlap-added high band
+    // 2N each, shared by the channels: the window weight each band has
+    // received at every position (analysis window times synthesis window,
+    // summed like the samples). Steady overlap-add gives about 4; where a
+    // change of frame length leaves less, the read-out is scaled up for it.
+    OwnedBuffer<float> lowWeight;
+    OwnedBuffer<float> highWeight;
+    // 2N: the ratio each position reads the frames at (below ratio 1, over
+    // the frame's framing): set by the first frame that reaches the position
+    // and kept by every later frame overlapping it, so overlapping frames
+    // read each position at the same rate, in phase, even while the ratio glides.
+    OwnedBuffer<float> positionRatio;
+};

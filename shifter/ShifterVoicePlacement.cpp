@@ -1,0 +1,256 @@
+// ShifterVoice, placement: where each synthesis frame starts, how the frame
+// geometry follows the ratio, and the jumps, whose first new frame continues
+// the old output's phases. Runs inside processFrame at syntheses and jumps.
+
+#include "shifter/ShifterVoice.h"
+#include "shifter/SplitSpectrum.h"
+#include "shifter/VoiceMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace voiceMath;
+
+namespace
+{
+    // The most a frame's lead-in (see placeNextFrame) moves from the last
+    // frame's, in analysis hops: the hop between them stays within 25 % of
+    // its steady length.
+    constexpr double maxLeadInStep = 0.25;
+    constexpr double nearRatioOne = 1.05;
+
+    // After a ratio jump the old and new outputs cross-fade over N/32 output
+    // samples (1.3 ms at 48 kHz with N = 2048, and the same time at the larger N
+    // of higher rates), meeting in phase at its centre. Short, because two
+    // sinusoids a small step apart drift out of phase by the step times their
+    // frequency per sample: a fade as long as a frame lets them beat.
+    constexpr int fadeDivisor = 32;
+
+    // Analysed phasors are unit length, or 0 where the input is silent: this
+    // tells the two apart with room for any rounding.
+    constexpr float halfUnitLength = 0.5f;
+}
+
+//==============================================================================
+// Audio thread
+
+void ShifterVoice::placeNextFrame()
+{
+    // The next frame's read, at every position it shares with this frame, is
+    // one analysis hop (the advance its running phases take) behind this
+    // one's, so the two are in phase wherever they overlap, however far apart
+    // they start. Where it starts is chosen for the delay: a frame compressed
+    // into N / r positions, whose analysis is on average (analysisHop -
+    // synthesisHop) / 2 frames old when it is synthesised, comes out N late
+    // when it starts (N - N / r) / 2 less that age after the read position,
+    // that is, when its read starts the frame samples of that many positions
+    // (leadIn) before its first sample. The lead-in moves by at most a
+    // quarter hop per frame, so the hops stay near their steady length; after
+    // a jump (whose first frame starts at once) it waits for the cross-fade.
+    const double hopEnd = (double) geometry.analysisHop;
+    const double target = bridge.fading() ? -framePhase : steadyLeadIn();
+    const double leadIn = std::clamp (target, -framePhase - hopEnd * maxLeadInStep, -framePhase + hopEnd * maxLeadInStep);
+    double advanced = framePhase;
+    int hop = 0;
+    while (advanced < hopEnd - leadIn && hop < frameSize())
+    {
+        advanced += (double) rings.ratioAt (hop, geometry.ratio);
+        ++hop;
+    }
+    synthesisHop = std::max (hop, 1);
+    hopRemainder = 0.0f;
+    framePhase = advanced - hopEnd;
+}
+
+double ShifterVoice::steadyLeadIn() const
+{
+    // In frame samples, at the geometry's ratio r (1 and above, unfloored):
+    // r ((N - N / r) / 2 - (N / 8 - N / (8 r)) / 2) = (7 / 16) N (r - 1).
+    // Near ratio 1 (where it would be under 2.2 % of N) it is 0, so frames
+    // that glide across ratio 1 meet the frames below it placed as those
+    // expect: with a lead-in left there, one glide (1.1 -> 0.9 over 300 ms,
+    // N = 8192) cancelled briefly.
+    const double r = (double) geometry.ratio;
+    const double n = (double) frameSize();
+    if (r < nearRatioOne)
+        return 0.0;
+    return r * (0.5 * (n - n / r) - 0.5 * (double) FrameGeometry::hopFraction * (n - n / r));
+}
+
+void ShifterVoice::measurePlacedSpan (double readStart)
+{
+    // The input the last frame's read has moved through (its framing times
+    // its frame samples, from readStart) up to where the next frame starts:
+    // the next frame starts its read there, so that much input lies between
+    // the two frames' starts.
+    double span = readStart;
+    for (int h = 0; h < synthesisHop; ++h)
+        span += (double) rings.ratioAt (h, geometry.ratio);
+    placedSpan = span;
+}
+
+void ShifterVoice::updateGeometry()
+{
+    // A glide clears nothing: frames of a new length add to what the earlier
+    // ones left, and positions are cleared as they are read. Across ratio 1
+    // the frames keep reading each position at its ratio.
+    if (geometry.ratio == targetRatio)
+        return;
+
+    geometry = FrameGeometry (frameSize(), targetRatio);
+    synthesisHop = geometry.synthesisHop;
+    peaksStale = true;
+}
+
+void ShifterVoice::advanceSynthesisHop()
+{
+    // Hops are whole frames; the fraction of the exact hop is carried to the next
+    // synthesis, so on average the hop ratio is the pitch ratio itself.
+    hopRemainder += geometry.exactSynthesisHop;
+    synthesisHop = std::max ((int) hopRemainder, 1);
+    hopRemainder -= (float) synthesisHop;
+}
+
+void ShifterVoice::applyRatioJump()
+{
+    // A jump takes effect at once, not at the next synthesis: the analyses in
+    // between would frame the input for the old geometry with the new ratio.
+    // The new geometry's frames start at the next frame, each band under W1
+    // until they overlap fully. The output already overlap-added carries on
+    // until the new frames have built up about as much window weight as it has
+    // left, and the two cross-fade there, briefly and in phase: the new frames'
+    // phases continue the old output's.
+    const int elapsed = synthesisCounter + 1;
+    const float oldFraming = geometry.framing(), newFraming = std::min (targetRatio, 1.0f);
+    bridge.start (placeCrossFade(), oldFraming / newFraming);
+    recordOldPhases (elapsed);
+
+    // The new frames read the input with the new ratio throughout, and set
+    // every position's ratio afresh. The old output is kept up to the
+    // cross-fade and cleared beyond it.
+    rings.forgetRatios();
+    framePhase = 0.0;
+    float* const history = ratioHistory;
+    std::fill (history, history + frameSize(), targetRatio);
+    updateGeometry();
+    advanceSynthesisHop();
+    rings.fadeOut (bridge.crossFade());
+
+    // Below ratio 1 the framing depends on the ratio: the next frame analyses
+    // too, so the new frames start from an analysis framed for them.
+    if (oldFraming != newFraming)
+        analysisCounter = geometry.analysisHop;
+}
+
+CrossFade ShifterVoice::placeCrossFade() const
+{
+    // Ahead of the read position the rings hold the old frames' sum, complete
+    // where their window weight is full and tapering where later frames are
+    // missing; it is usable while both bands keep a quarter of full weight.
+    // The new frames' weight grows from 0 to about half of full halfway through
+    // their length, where the old frames' (of the same length) has fallen to
+    // about half: the cross-fade is centred there, or ends where the old output
+    // runs out if that comes first.
+    constexpr float usableWeight = 1.0f;
+    const int n = frameSize();
+    const int usable = rings.weightedLength (n + 1, usableWeight); // a new frame ends at most N + 1 positions on
+    const int newLength = FrameGeometry (n, targetRatio).synthesisLength;
+
+    CrossFade fade;
+    fade.origin = rings.readPosition();
+    fade.length = std::min (n / fadeDivisor, usable);
+    fade.start = std::clamp (newLength / 2 - fade.length / 2, 0, usable - fade.length);
+    return fade;
+}
+
+void ShifterVoice::recordOldPhases (int elapsed)
+{
+    // Runs at a jump, before the geometry changes. A sinusoid in bin k of a frame
+    // has, at the frame's centre, the bin's phase plus pi k (the window is
+    // symmetric about the centre), so at the frame's start that less its frame
+    // frequency times N/2; through the output it runs at the input frequency
+    // times the ratio. For every channel and peak this records the input
+    // frequency (radians per input sample, from the last measured advance) and
+    // the phase the last old frame's sinusoid reaches at the cross-fade's
+    // centre, and gives both to every bin of the peak's region.
+    findPeakRegions();
+    const double framing = (double) geometry.framing();
+    const double ratio = (double) geometry.ratio;
+    const double hop = advanceSpan;
+    const double half = (double) halfSize;
+    // The last frame's read started where the next one's (framePhase) starts
+    // less the read of the hop between them, plus the analysis hop.
+    const bool placed = ! spanPlaced && ! geometry.stretched() && ! geometry.floored;
+    const double lastStart = placed ? framePhase + (double) geometry.analysisHop - (double) synthesisHop * ratio : 0.0;
+    const double reach = lastStart + (double) (elapsed + bridge.crossFade().centre()) * ratio;
+    const int bins = std::max (geometry.activeBins, 0);
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const SplitSpectrum<const float> advance (phaseAdvance[ch], halfSize);
+        const SplitSpectrum<const float> running (outputPhasor[ch], halfSize);
+        float* phase = bridge.oldPhase (ch);
+        float* rate = bridge.oldRate (ch);
+        std::fill (phase + bins, phase + halfSize, 0.0f);
+        std::fill (rate + bins, rate + halfSize, 0.0f);
+        for (int k = 0; k < bins; ++k)
+        {
+            if (binPeak[k] != k)
+                continue;
+
+            // The advance is known only modulo 2 pi: taken as the nearest to the
+            // bin centre's. A bin that restarted holds its analysed phasor instead
+            // and is taken at its centre.
+            const double centre = twoPi * k * hop / (frameSize() * framing);
+            const bool restarted = (binRestart[k] & restartedNow) != 0;
+            const double deviation = restarted ? 0.0 : wrapped ((double) std::atan2 (advance.im[k], advance.re[k]) - centre);
+            const double inputRate = (centre + deviation) / hop;
+            const double atCentre = (double) std::atan2 (running.im[k], running.re[k]) + piDouble * k;
+            phase[k] = (float) wrapped (atCentre + inputRate * (reach - framing * half));
+            rate[k] = (float) inputRate;
+        }
+        for (int k = 0; k < bins; ++k)
+        {
+            phase[k] = phase[binPeak[k]];
+            rate[k] = rate[binPeak[k]];
+        }
+    }
+}
+
+void ShifterVoice::continuePhases (int ch)
+{
+    // The first frame after a jump, placed at the read position: every peak's
+    // running phase is set so that its sinusoid meets the old output's, recorded
+    // at the old framing's bin that maps to it, at the cross-fade's centre. Its
+    // advance is the one that frequency makes over an analysis hop of the new
+    // framing, for the syntheses before the next analysis (the last measured
+    // one may straddle two framings). The other bins then follow their peaks.
+    const double framing = (double) geometry.framing();
+    const double hop = (double) geometry.analysisHop;
+    const double half = (double) halfSize;
+    const double reach = (double) bridge.crossFade().centre() * (double) geometry.ratio;
+    const double mapping = (double) bridge.framingRatio();
+    const float* phase = bridge.oldPhase (ch);
+    const float* rate = bridge.oldRate (ch);
+    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
+    const SplitSpectrum<float> running (outputPhasor[ch], halfSize);
+    const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
+    const int bins = std::max (geometry.activeBins, 0);
+    for (int k = 0; k < bins; ++k)
+    {
+        if (phaseMode[k] == lockToPeak)
+            continue;
+
+        const double mapped = std::min ((double) k * mapping, half - 1.0);
+        const int old = (int) std::lround (mapped);
+        const double inputRate = rate[old];
+        const double start = wrapped (phase[old] - piDouble * k - inputRate * (reach - framing * half));
+        // A bin that silence has collapsed to 0 at the newest analysis stays 0,
+        // as it would have running on: silence in gives exact zeros out.
+        const bool sounding = last.re[k] * last.re[k] + last.im[k] * last.im[k] > halfUnitLength * halfUnitLength;
+        running.re[k] = sounding ? std::cos ((float) start) : 0.0f;
+        running.im[k] = sounding ? std::sin ((float) start) : 0.0f;
+        const float turn = (float) wrapped (inputRate * hop);
+        advance.re[k] = std::cos (turn);
+        advance.im[k] = std::sin (turn);
+    }
+}

@@ -1,0 +1,63 @@
+// FrameGeometry: hops, lengths and active bins at a ratio, by one rule with
+// one floor.
+
+#include "shifter/FrameGeometry.h"
+
+#include <gtest/gtest.h>
+
+TEST (FrameGeometry, HopsLengthsAndBinsFollowTheRatioUntilTheFloor)
+{
+    struct Case
+    {
+        int frameSize;
+        float ratio;
+        int analysisHop, synthesisLength, synthesisHop, activeBins;
+        bool floored;
+    };
+    // Ratio 1 for every N; then N = 2048 beside and beyond the floor of 250
+    // samples, which binds above N/250 (8.192) and below 250/N.
+    const Case cases[] = {
+        { 2048, 1.0f, 256, 2048, 256, 1024, false },
+        { 4096, 1.0f, 512, 4096, 512, 2048, false },
+        { 8192, 1.0f, 1024, 8192, 1024, 4096, false },
+        { 2048, 2.0f, 256, 1024, 128, 512, false },
+        { 2048, 0.5f, 128, 2048, 256, 512, false },
+        { 2048, 8.0f, 256, 256, 32, 128, false },
+        { 2048, 20.0f, 256, 250, 31, 51, true },
+        { 2048, 0.05f, 31, 2048, 256, 51, true },
+        { 8192, 96.0f, 1024, 250, 31, 42, true },
+        { 8192, 1e-10f, 31, 8192, 1024, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.frameSize << ", ratio " << c.ratio);
+        const FrameGeometry g (c.frameSize, c.ratio);
+        EXPECT_EQ (g.ratio, c.ratio);
+        EXPECT_EQ (g.analysisHop, c.analysisHop);
+        EXPECT_EQ (g.synthesisLength, c.synthesisLength);
+        EXPECT_EQ (g.synthesisHop, c.synthesisHop);
+        EXPECT_EQ (g.activeBins, c.activeBins);
+        EXPECT_EQ (g.floored, c.floored);
+        EXPECT_EQ (g.stretched(), c.ratio < 1.0f);
+        EXPECT_EQ (g.framing(), c.ratio < 1.0f ? c.ratio : 1.0f);
+    }
+}
+
+TEST (FrameGeometry, ExactSynthesisHopMakesTheHopRatioThePitchRatio)
+{
+    // Where the ratio is followed, analysisHop / exactSynthesisHop is the
+    // ratio (within float rounding of the division); at the floor the hop is
+    // the plain one.
+    constexpr float divisionTolerance = 1e-6f;
+    for (int n : { 2048, 4096, 8192 })
+        for (float ratio : { 0.2f, 0.5f, 0.749f, 1.0f, 1.0595f, 1.5f, 3.0f, 8.0f, 0.01f, 40.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << ratio);
+            const FrameGeometry g (n, ratio);
+            if (g.floored)
+                EXPECT_EQ (g.exactSynthesisHop, (float) g.synthesisHop);
+            else
+                EXPECT_NEAR ((float) g.analysisHop / g.exactSynthesisHop / ratio, 1.0f, divisionTolerance);
+        }
+}

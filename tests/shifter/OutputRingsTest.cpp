@@ -1,0 +1,171 @@
+// OutputRings: where a frame lands, what reading returns and clears, the
+// ratios positions keep, and the old output's fade at a jump.
+
+#include "shifter/OutputRings.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+    constexpr int frameSize = 2048;
+    // Frame samples are interpolated in single precision at positions up to N.
+    constexpr float interpolationTolerance = 2e-3f;
+
+    // Windows of 2 give every position a weight of 2 x 2 = 4, the steady
+    // overlap-add weight, which reads out unscaled.
+    struct TestFrame
+    {
+        std::vector<float> low, high, window;
+        OutputRings::Frame frame {};
+
+        explicit TestFrame (float (*sample) (int))
+            : low ((size_t) frameSize + 1, 0.0f), high ((size_t) frameSize + 1, 0.0f), window ((size_t) frameSize, 2.0f)
+        {
+            for (int i = 0; i < frameSize; ++i)
+                low[(size_t) i] = sample (i);
+            for (int ch = 0; ch < OutputRings::maxChannels; ++ch)
+            {
+                frame.low[ch] = low.data();
+                frame.high[ch] = high.data();
+            }
+            frame.channels = 1;
+            frame.lowWindow = frame.highWindow = window.data();
+            frame.fadeIn = nullptr;
+        }
+    };
+
+    float ramp (int i) { return (float) i; }
+    float one (int) { return 1.0f; }
+    float two (int) { return 2.0f; }
+
+    float readOne (OutputRings& rings)
+    {
+        float out[OutputRings::maxChannels] = {};
+        rings.readAndClear (out, 1);
+        return out[0];
+    }
+}
+
+TEST (OutputRings, ReadsAFrameAtEachPositionsRatioOverItsFraming)
+{
+    struct Case
+    {
+        float ratio;
+        double framing, start;
+    };
+    // Compressed (ratio 1 and above, framing 1), stretched (framing below 1),
+    // and a read that starts in its lead-in (negative start).
+    const Case cases[] = { { 1.0f, 1.0, 0.0 }, { 1.5f, 1.0, 0.0 }, { 0.5f, 0.5, 0.0 }, { 0.6f, 0.75, 0.0 }, { 2.0f, 1.0, -10.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", framing " << c.framing << ", start " << c.start);
+        OutputRings rings (frameSize);
+        TestFrame f (ramp);
+        rings.addFrame (f.frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio, false });
+
+        // Position j reads frame sample g = start + j ratio / framing, the
+        // last sample interpolated towards the 0 after it; 2 x the ramp.
+        const double step = (double) c.ratio / c.framing;
+        const double last = frameSize - 1;
+        for (int j = 0; j < 2 * frameSize; ++j)
+        {
+            const double g = c.start + j * step;
+            const double sample = g < 0.0 || g >= frameSize ? 0.0 : (g < last ? g : last * (frameSize - g));
+            const float expected = 2.0f * (float) sample;
+            ASSERT_NEAR (readOne (rings), expected, interpolationTolerance * (1.0f + expected)) << "position " << j;
+        }
+    }
+}
+
+TEST (OutputRings, ReadingClearsEveryPositionForTheNextTurn)
+{
+    OutputRings rings (frameSize);
+    TestFrame f (one);
+    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    EXPECT_EQ (rings.weightedLength (frameSize + 1, 4.0f), frameSize);
+
+    const int start = rings.readPosition();
+    for (int j = 0; j < 2 * frameSize; ++j)
+        readOne (rings);
+    EXPECT_EQ (rings.readPosition(), start) << "one whole turn";
+    EXPECT_EQ (rings.weightedLength (frameSize + 1, 0.0f), frameSize + 1);
+    EXPECT_EQ (rings.weightedLength (frameSize + 1, 1e-30f), 0) << "no weight left";
+    for (int j = 0; j < 2 * frameSize; ++j)
+        ASSERT_EQ (readOne (rings), 0.0f) << "position " << j;
+}
+
+TEST (OutputRings, LaterFramesKeepTheRatiosTheFirstSet)
+{
+    OutputRings rings (frameSize);
+    TestFrame f (one);
+    constexpr float unset = 9.0f;
+
+    // A frame at ratio 2 read from frame sample N/2 reaches N/4 positions;
+    // one at ratio 1 from sample 0 after it reads those at 2, then sets the
+    // rest it reaches to 1: N/4 + N/2 positions in all.
+    const int quarter = frameSize / 4;
+    rings.addFrame (f.frame, { frameSize / 2.0, 1.0, 2 * frameSize - 1, 2.0f, false });
+    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    EXPECT_EQ (rings.ratioAt (0, unset), 2.0f);
+    EXPECT_EQ (rings.ratioAt (quarter - 1, unset), 2.0f);
+    EXPECT_EQ (rings.ratioAt (quarter, unset), 1.0f);
+    EXPECT_EQ (rings.ratioAt (3 * quarter - 1, unset), 1.0f);
+    EXPECT_EQ (rings.ratioAt (3 * quarter, unset), unset);
+    EXPECT_FALSE (rings.coveredRatiosAre (1.0f));
+
+    // Reading moves the covered positions along.
+    for (int j = 0; j < quarter; ++j)
+        readOne (rings);
+    EXPECT_EQ (rings.ratioAt (0, unset), 1.0f);
+    EXPECT_TRUE (rings.coveredRatiosAre (1.0f));
+
+    rings.forgetRatios();
+    EXPECT_EQ (rings.ratioAt (0, unset), unset);
+}
+
+TEST (OutputRings, FadeOutHandsTheOldOutputAtFullLevelToTheNew)
+{
+    // The old output: a frame of 1s under windows of 1, weight 1 per
+    // position, a quarter of steady state. Faded out, it is brought to full
+    // level (its samples over its weight, times 4) under the old share of the
+    // cross-fade; a new frame of that level (2s under windows of 2) fading in
+    // under the new share then continues it without a step, and nothing of
+    // the old output is left beyond the cross-fade.
+    OutputRings rings (frameSize);
+    TestFrame old (one);
+    std::fill (old.window.begin(), old.window.end(), 1.0f);
+    rings.addFrame (old.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+
+    CrossFade fade;
+    fade.origin = rings.readPosition();
+    fade.start = 100;
+    fade.length = 64;
+    rings.fadeOut (fade);
+    rings.forgetRatios();
+
+    TestFrame next (two);
+    next.frame.fadeIn = &fade;
+    rings.addFrame (next.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+
+    constexpr float fullLevel = 4.0f;
+    constexpr float scaleTolerance = 1e-5f; // a few products and one division in float
+    for (int x = 0; x < 2 * frameSize; ++x)
+        ASSERT_NEAR (readOne (rings), x < frameSize ? fullLevel : 0.0f, scaleTolerance * fullLevel) << "sample " << x;
+}
+
+TEST (CrossFade, RisesFromZeroToOneOverItsLength)
+{
+    CrossFade fade;
+    fade.start = 100;
+    fade.length = 64;
+    EXPECT_EQ (fade.newShare (0), 0.0f);
+    EXPECT_EQ (fade.newShare (99), 0.0f);
+    EXPECT_EQ (fade.newShare (100), 0.0f);
+    EXPECT_NEAR (fade.newShare (fade.centre()), 0.5f, 1e-6f);
+    EXPECT_EQ (fade.newShare (fade.end()), 1.0f);
+    for (int x = fade.start; x < fade.end(); ++x)
+        EXPECT_LT (fade.newShare (x), fade.newShare (x + 1)) << "sample " << x;
+}
