@@ -172,3 +172,21 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
         synthesiseFrame();
     }
 }
+
+void ShifterVoice::processBlock (const float* const* in, float* const* out, int numChannels, int numFrames,
+                                 const float* pitchRatios, const float* formantFactors)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int channels = std::clamp (numChannels, 0, maxChannels);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float frameIn[maxChannels] = {}, frameOut[maxChannels] = {};
+        for (int ch = 0; ch < channels; ++ch)
+            frameIn[ch] = in[ch][i];
+        setRatios (pitchRatios[i], formantFactors[i]);
+        processFrame (frameIn, frameOut, channels);
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch][i] = frameOut[ch];
+    }
+}

@@ -52,6 +52,14 @@ public:
     // numChannels floats, numChannels 1 or 2.
     void processFrame (const float* in, float* out, int numChannels); // [audio]
 
+    // numFrames frames at once, as numFrames calls of setRatios and then
+    // processFrame would do them: frame i takes pitchRatios[i] and
+    // formantFactors[i], reads in[ch][i] and writes out[ch][i] for each
+    // channel ch < numChannels (1 or 2). out may be in. Denormals are
+    // flushed for the whole block.
+    void processBlock (const float* const* in, float* const* out, int numChannels, int numFrames,
+                       const float* pitchRatios, const float* formantFactors); // [audio]
+
     //==============================================================================
     // Queries, any time
 
