@@ -205,8 +205,10 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
     const int last = halfSize - 1;
     const auto grownBy = [&] (int k) // [audio]
     {
-        const float position = (float) k * mapping;
-        const int below = std::min ((int) position, last);
+        // clamped before the conversion: below ratio 1e-5 the mapping
+        // reaches past any int
+        const float position = std::min ((float) k * mapping, (float) last);
+        const int below = (int) position;
         const int above = std::min (below + 1, last);
         const float previous = std::max (magnitudeSum[below], magnitudeSum[above]);
         return newMagnitudeSum[k] / (previous + epsilon);
@@ -322,7 +324,7 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
         if ((binRestart[k] & restartedNow) != 0)
             continue;
 
-        const int old = std::min ((int) std::lround ((double) k * mapping), halfSize - 1);
+        const int old = (int) std::lround (std::min ((double) k * mapping, (double) (halfSize - 1)));
         double rate = binRate * (double) k;
         if (measurable)
         {

@@ -107,7 +107,7 @@ void ShifterVoice::remapRunningPhases (int ch, float mapping)
     const int last = halfSize - 1;
     const auto move = [&] (int k) // [audio]
     {
-        const int from = std::min ((int) std::lround ((float) k * mapping), last);
+        const int from = (int) std::lround (std::min ((float) k * mapping, (float) last));
         const float sign = ((k - from) & 1) != 0 ? -1.0f : 1.0f;
         re[k] = sign * re[from];
         im[k] = sign * im[from];

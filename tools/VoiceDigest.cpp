@@ -82,9 +82,9 @@ namespace
             { "floorLow", [] (double)
               { return steady (0.03f, 1.3f); } },
             { "clamped", [] (double t)
-              { return steady (t < 0.5 ? 200.0f : (t < 1.0 ? 1e-4f : 1.0f), t < 0.7 ? -3.0f : 0.0f); } },
+              { return steady (t < 0.5 ? 200.0f : (t < 1.0 ? 0.0f : 1.0f), t < 0.7 ? -3.0f : 0.0f); } },
             { "nan", [] (double t)
-              { return steady (t < 0.4 ? 0.97f : 1.3f, std::numeric_limits<float>::quiet_NaN()); } },
+              { return steady (t < 0.4 ? std::numeric_limits<float>::quiet_NaN() : 1.3f, std::numeric_limits<float>::quiet_NaN()); } },
             { "jumps",
               [] (double t)
               {

@@ -132,6 +132,27 @@ TEST (ShifterVoice, HugeFiniteInputKeepsTheOutputFinite)
     }
 }
 
+TEST (ShifterVoice, RatiosDownToTheClampLeaveTheVoiceWorking)
+{
+    // setRatios clamps to 1e-10 (a not-a-number gives it too): far below any
+    // useful shift, but a step there from ratio 1, and back, must neither
+    // crash nor leave anything behind. Once back at ratio 1, the tone returns
+    // to its level.
+    constexpr double settledDb = 1.0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float tiny : { nan, 1e-10f, 1e-7f, 1e-5f })
+    {
+        SCOPED_TRACE (tiny);
+        ShifterVoice v (frameSize, (float) sampleRate);
+        const auto input = signals::sine (samples (3.0), 440.0, sampleRate, amplitude);
+        const auto out = voice::runWith (v, input, [&] (size_t i)
+                                         { return i >= (size_t) samples (0.5) && i < (size_t) samples (1.0) ? tiny : 1.0f; });
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << "sample " << i;
+        EXPECT_NEAR (levelDb (out, samples (2.5), samples (0.5)), 0.0, settledDb);
+    }
+}
+
 TEST (ShifterVoice, SteadyToneLevelHoldsWithinOneDecibelOverTenSeconds)
 {
     constexpr double allowedSwingDb = 1.0;
