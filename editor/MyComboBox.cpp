@@ -1,16 +1,5 @@
 #include "editor/MyComboBox.h"
 
-namespace
-{
-    // The panel's hover handler is its juce::Component::mouseEnter override, so a
-    // virtual call through its component base reaches it. EditorMain derives from
-    // juce::Component first, so the component base starts at the panel's address.
-    juce::Component* hoverTarget (EditorMain* owner)
-    {
-        return reinterpret_cast<juce::Component*> (owner);
-    }
-} // namespace
-
 MyComboBox::MyComboBox()
     : juce::ComboBox (juce::String())
 {
@@ -19,7 +8,7 @@ MyComboBox::MyComboBox()
 void MyComboBox::mouseEnter (const juce::MouseEvent& e)
 {
     if (owner != nullptr)
-        hoverTarget (owner)->mouseEnter (e);
+        owner->mouseEnter (e);
 }
 
 // The panel's enter and exit are one handler that looks at where the mouse is
@@ -27,7 +16,7 @@ void MyComboBox::mouseEnter (const juce::MouseEvent& e)
 void MyComboBox::mouseExit (const juce::MouseEvent& e)
 {
     if (owner != nullptr)
-        hoverTarget (owner)->mouseEnter (e);
+        owner->mouseEnter (e);
 }
 
 void MyComboBox::paint (juce::Graphics&)

@@ -8,8 +8,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class EditorMain;
-
 class MyComboBox : public juce::ComboBox
 {
 public:
@@ -21,9 +19,10 @@ public:
     void paint (juce::Graphics&) override; // [message]
 
     //==============================================================================
-    // The panel whose hover handler hears this box; not owned. Set by the panel
-    // right after it makes the box, before the box is shown.
-    EditorMain* owner = nullptr;
+    // The panel whose hover handler hears this box, through its own mouseEnter
+    // override; not owned. Set by the panel right after it makes the box, before
+    // the box is shown.
+    juce::Component* owner = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyComboBox)

@@ -46,8 +46,8 @@ namespace
     {
         HoverWindow()
         {
-            // The box only calls its owner's component handler; this panel stands in.
-            rangeBox.owner = reinterpret_cast<EditorMain*> (&panel);
+            // The box calls its owner's component handler; this panel stands in.
+            rangeBox.owner = &panel;
             rangeBox.addItemList ({ "2", "4", "6", "12", "24", "48" }, 1);
             rangeBox.setSelectedId (4, juce::dontSendNotification);
             snapButton.setButtonText ("Off");
