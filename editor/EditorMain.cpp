@@ -35,6 +35,24 @@ namespace
         dial.setName (name);
     }
 
+    // JUCE 7's VST2 client on Linux has the host resize the plug-in's window but
+    // leaves its own holder of the editor at the old size until it reads the X
+    // server's notice of the new one. A paint before that which needs a new back
+    // buffer (a window's first paint, or one after 3 s without painting) sets
+    // the X window back to the holder's old size, and the area the window gained
+    // stays black. The host already has the new size: giving it to the holder
+    // at once, as the client does on other systems, keeps the two in step.
+    void keepHostHolderInStep (juce::AudioProcessorEditor& editor, const TarvendaleAudioProcessor& processor)
+    {
+        auto* holder = editor.getParentComponent();
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_VST || holder == nullptr || ! holder->isOnDesktop())
+            return;
+
+        const auto needed = holder->getLocalArea (&editor, editor.getLocalBounds());
+        if (holder->getWidth() != needed.getWidth() || holder->getHeight() != needed.getHeight())
+            holder->setSize (needed.getWidth(), needed.getHeight());
+    }
+
     void fillRangeBox (MyComboBox& box, EditorMain* owner, const juce::String& name)
     {
         box.owner = owner;
@@ -337,6 +355,7 @@ void EditorMain::updateSize()
         const int savedHeight = audioProcessor->uiHeight;
         const int height = savedHeight != 0 ? savedHeight : TarvendaleAudioProcessorEditor::defaultHeight;
         editor->setSize ((int) (aspect * (float) height), height);
+        keepHostHolderInStep (*editor, *audioProcessor);
         editor->repaint();
 
         const auto design = designSize();
