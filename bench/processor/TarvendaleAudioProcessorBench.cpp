@@ -33,12 +33,6 @@ namespace
     // phase of the voices' hops comes round many times.
     constexpr int worstBlockRuns = 400;
 
-    // The parameter container's timers need JUCE's message system.
-    void startJuceOnce()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-    }
-
     double threadSeconds()
     {
         timespec t {};
@@ -98,7 +92,6 @@ namespace
     // args: sample rate, number of Multi-mode notes (0 = Single mode, one voice)
     void processBlocks (benchmark::State& state)
     {
-        startJuceOnce();
         const auto rate = (double) state.range (0);
         const auto notes = (int) state.range (1);
 
@@ -136,29 +129,29 @@ namespace
     // pitch wheel in semitones.
     void userCost (benchmark::State& state)
     {
-        startJuceOnce();
         const auto rate = (double) state.range (0);
         Session session (rate, state.range (1) != 0, (float) state.range (2));
+
+        double busySeconds = 0.0;
 
         for (auto _ : state)
         {
             state.PauseTiming();
             session.fillInput();
             state.ResumeTiming();
+            const double start = threadSeconds();
             session.process();
+            busySeconds += threadSeconds() - start;
         }
 
         const auto frames = (double) state.iterations() * blockSize;
         state.SetItemsProcessed ((int64_t) frames);
-        // elapsed / audio seconds x 100
-        state.counters["core_pct"] = benchmark::Counter (frames / rate / 100.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["core_pct"] = 100.0 * busySeconds / (frames / rate);
     }
 
     // The longest single block: eight Multi-mode voices at +7 semitones, 48 kHz.
     void worstBlock (benchmark::State& state)
     {
-        startJuceOnce();
         constexpr double rate = 48000.0;
         constexpr float semitones = 7.0f;
         double worst = 0.0;

@@ -1,5 +1,6 @@
-// Entry point of the editor benchmarks: JUCE's message system is started once,
-// as in the plug-in, before any control is made.
+// Entry point of the benchmark programs that need JUCE's message system (the
+// editor's controls, the processor's parameter container): it is started once,
+// as in the plug-in, before any benchmark runs, and shut down after the last.
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
