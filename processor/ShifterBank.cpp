@@ -48,48 +48,74 @@ void ShifterBank::release()
 //==============================================================================
 // Audio thread
 
-void ShifterBank::processFrame (const Controls& controls, const float* in, float* out, int numChannels)
+void ShifterBank::processBlock (const BlockControls& controls, const float* const* in, float* const* out,
+                                int numChannels, int numFrames)
 {
-    out[0] = out[1] = 0.0f;
+    for (int ch = 0; ch < maxChannels; ++ch)
+        std::fill (out[ch], out[ch] + numFrames, 0.0f);
     if (! prepared)
         return;
 
     const auto& slots = *controls.slots;
-    const float k = shiftUnits::semitoneFactor;
-    const float a = controls.mainSemitones;
-    const float b = controls.timbreSemitones;
 
+    // Single mode: one voice at full gain, the slot's level is not applied.
     if (controls.single)
     {
-        const float u = (slots[0].semitones + a) * k;
-        const float ratio = std::exp (u);
-        const float formant = controls.timbreActive ? std::exp (u - b * k) : 1.0f;
-        // Single mode: one voice, the slot's level is not applied
-        runVoice (0, ratio, formant, in, out, numChannels, 1.0f);
+        findRatios (slots[0].semitones, controls, numFrames);
+        runVoice (*voices[0], in, out, numChannels, numFrames, nullptr);
         return;
     }
 
-    for (const auto& slot : slots)
+    for (int i = 0; i < numVoices; ++i)
     {
-        if (! slot.active)
+        const int sounding = std::min (controls.framesSounding[(size_t) i], numFrames);
+        if (sounding <= 0)
             continue;
 
-        const float s = slot.semitones;
-        const float u = (a + s) * k;
-        const float ratio = std::exp (u);
-        const float formant = controls.timbreActive ? std::exp (u - (s + b) * k) : 1.0f;
-        runVoice (slot.voiceIndex, ratio, formant, in, out, numChannels, std::max (slot.level, 0.0f));
+        const auto& slot = slots[(size_t) i];
+        findRatios (slot.semitones, controls, sounding);
+        runVoice (*voices[(size_t) slot.voiceIndex], in, out, numChannels, sounding, controls.levels[(size_t) i]);
     }
 }
 
-void ShifterBank::runVoice (int index, float pitchRatio, float formantFactor, const float* in,
-                            float* out, int numChannels, float gain)
+// Pitch ratio exp ((A + s) k) and formant factor exp ((A + s) k - (s + B) k)
+// per frame, s being the note's transposition: the note cancels out of the
+// formant factor, apart from rounding. The wheels rest more often than they
+// move, so the exponentials are taken only where A or B changes.
+void ShifterBank::findRatios (float noteSemitones, const BlockControls& controls, int numFrames)
 {
-    auto& voice = *voices[(size_t) index];
-    float frame[maxChannels] = { 0.0f, 0.0f };
-    voice.setRatios (pitchRatio, formantFactor);
-    voice.processFrame (in, frame, numChannels);
+    const float k = shiftUnits::semitoneFactor;
+    const float* a = controls.mainSemitones;
+    const float* b = controls.timbreSemitones;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        out[ch] += frame[ch] * gain;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (i > 0 && a[i] == a[i - 1] && b[i] == b[i - 1])
+        {
+            pitchRatios[(size_t) i] = pitchRatios[(size_t) i - 1];
+            formantFactors[(size_t) i] = formantFactors[(size_t) i - 1];
+            continue;
+        }
+
+        const float u = (a[i] + noteSemitones) * k;
+        pitchRatios[(size_t) i] = std::exp (u);
+        formantFactors[(size_t) i] = controls.timbreActive ? std::exp (u - (noteSemitones + b[i]) * k) : 1.0f;
+    }
+}
+
+// Adds the voice's output, times gains (null: 1), to out.
+void ShifterBank::runVoice (ShifterVoice& voice, const float* const* in, float* const* out, int numChannels,
+                            int numFrames, const float* gains)
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float frameIn[maxChannels] = { in[0][i], in[1][i] };
+        float frameOut[maxChannels] = { 0.0f, 0.0f };
+        voice.setRatios (pitchRatios[(size_t) i], formantFactors[(size_t) i]);
+        voice.processFrame (frameIn, frameOut, numChannels);
+
+        const float gain = gains != nullptr ? std::max (gains[i], 0.0f) : 1.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            out[ch][i] += frameOut[ch] * gain;
+    }
 }

@@ -11,6 +11,7 @@
 #include "processor/NoteSlot.h"
 #include "processor/ParameterIds.h"
 #include "processor/RelaxedAtomic.h"
+#include "processor/ShifterBank.h"
 #include "processor/Wheel.h"
 #include "shifter/DelayLine.h"
 
@@ -20,8 +21,6 @@
 #include <atomic>
 #include <limits>
 #include <memory>
-
-class ShifterBank;
 
 class TarvendaleAudioProcessor : public juce::AudioProcessor,
                                  public juce::AudioProcessorValueTreeState::Listener
@@ -126,7 +125,7 @@ public:
     //   uiHeight        state load, editor resize  / editor, state save
     //   inputLevel      audio (raises)             / editor light (decays, exchange)
     //   midiActivity    audio (sets 1)             / editor light (decays, exchange)
-    //   midiSingle      prep, setMidiSingle (listener, editor) / audio, bank
+    //   midiSingle      prep, setMidiSingle (listener, editor) / audio (once per block)
     //   fadeInGain      audio (ramps), setMidiSingle (restarts)   / audio
     //   keyDown         audio                      / editor keyboard
     //   keyboardDirty   audio (sets)               / editor timer (clears)
@@ -248,12 +247,31 @@ private:
                        std::atomic<float>* gravity, std::atomic<float>* smooth); // [audio]
     void processMidi (const juce::MidiBuffer& midiMessages); // [audio]
     void processSamples (juce::AudioBuffer<float>& buffer, int numChannels, float mix); // [audio]
+    void stepControls (const float* const* channels, bool stereoInput, bool single, int numFrames); // [audio]
+    float mixFrames (float* const* channels, int numChannels, float mix, bool single, int numFrames,
+                     float levelSum); // [audio]
     float rampFadeIn (float fadeStep); // [audio]
     void runNoteRamps(); // [audio]
     void releaseNotesWhileBypassed (const juce::MidiBuffer& midiMessages); // [audio]
     void applyWheelJumps(); // [audio]
 
     RawValues raw;
+
+    // A block runs in pieces of at most ShifterBank::maxBlockFrames frames, in
+    // three stages: the wheels, notes and input frame by frame; the voices over
+    // the whole piece; then fade, crossfade and mix frame by frame. What one
+    // stage hands to the next, per frame of the piece:
+    struct PieceFrames
+    {
+        using Frames = std::array<float, ShifterBank::maxBlockFrames>;
+        Frames mainSemitones {}; // wheel outputs
+        Frames timbreSemitones {};
+        std::array<Frames, ShifterBank::maxChannels> input {}; // finite, channel 0 again for a mono input
+        std::array<Frames, ShifterBank::maxChannels> wet {}; // the bank's output
+        std::array<Frames, numNoteSlots> levels {}; // each sounding slot's level, Multi mode
+        std::array<int, numNoteSlots> framesSounding {}; // frames each slot sounds for
+    };
+    PieceFrames piece;
 
     //==============================================================================
     // Requests from other threads that the audio thread applies at the start of

@@ -184,29 +184,90 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     float* channels[ShifterBank::maxChannels] = { buffer.getWritePointer (0),
                                                   buffer.getWritePointer (numChannels > 1 ? 1 : 0) };
     const bool stereoInput = numChannels > 1 && getTotalNumInputChannels() > 1;
-    auto& bank = *shifterBank;
-    const float fadeStep = fadeInPerSecond / sampleRate;
-    const float crossfadeStep = dryCrossfadePerSecond / sampleRate;
+
+    // The mode holds for the whole block, whenever the editor changes it.
+    const bool single = midiSingle;
     float levelSum = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += ShifterBank::maxBlockFrames)
     {
-        const float a = mainWheel.step();
-        const float b = timbWheel.step();
-        const bool single = midiSingle;
+        const int n = std::min (ShifterBank::maxBlockFrames, numSamples - start);
+        float* const frames[ShifterBank::maxChannels] = { channels[0] + start, channels[1] + start };
 
-        const float in[ShifterBank::maxChannels] = { finiteOrZero (channels[0][i]),
-                                                     finiteOrZero (stereoInput ? channels[1][i] : channels[0][i]) };
+        stepControls (frames, stereoInput, single, n);
+
+        ShifterBank::BlockControls controls;
+        controls.single = single;
+        controls.timbreActive = timbreActive;
+        controls.mainSemitones = piece.mainSemitones.data();
+        controls.timbreSemitones = piece.timbreSemitones.data();
+        controls.slots = &noteSlots;
+        controls.framesSounding = piece.framesSounding;
+        for (size_t i = 0; i < noteSlots.size(); ++i)
+            controls.levels[i] = piece.levels[i].data();
+
+        const float* const input[] = { piece.input[0].data(), piece.input[1].data() };
+        float* const wet[] = { piece.wet[0].data(), piece.wet[1].data() };
+        shifterBank->processBlock (controls, input, wet, numChannels, n);
+
+        levelSum = mixFrames (frames, numChannels, mix, single, n, levelSum);
+    }
+
+    // The processor only raises the level; the editor's light lowers it.
+    if (numSamples * numChannels > 0)
+    {
+        const float level = std::min (levelSum * inputLevelScale / (float) (numSamples * numChannels), 1.0f);
+        if (level > inputLevel.load())
+            inputLevel.exchange (level);
+    }
+}
+
+// Frame by frame: both wheels step, the Multi-mode notes ramp, and the input
+// is taken (non-finite samples as silence).
+void TarvendaleAudioProcessor::stepControls (const float* const* channels, bool stereoInput, bool single, int numFrames)
+{
+    piece.framesSounding.fill (0);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        piece.mainSemitones[(size_t) i] = mainWheel.step();
+        piece.timbreSemitones[(size_t) i] = timbWheel.step();
+        piece.input[0][(size_t) i] = finiteOrZero (channels[0][i]);
+        piece.input[1][(size_t) i] = finiteOrZero (stereoInput ? channels[1][i] : channels[0][i]);
 
         if (single)
+        {
             noteSlots[0].semitones = 0.0f;
-        else
-            runNoteRamps();
+            continue;
+        }
 
-        const ShifterBank::Controls controls { single, a, b, timbreActive, &noteSlots };
-        float wet[ShifterBank::maxChannels];
-        bank.processFrame (controls, in, wet, numChannels);
+        // A slot that falls silent stays so for the rest of the block (only
+        // MIDI, at the block's start, starts one), so it sounds for a prefix.
+        runNoteRamps();
+        for (size_t s = 0; s < noteSlots.size(); ++s)
+        {
+            if (! noteSlots[s].active)
+                continue;
+            piece.levels[s][(size_t) i] = noteSlots[s].level;
+            piece.framesSounding[s] = i + 1;
+        }
+    }
+}
 
+// Frame by frame: fade-in, dry crossfade and the mix of the delayed dry signal
+// with the wet one, written back to the channels; returns levelSum plus the
+// input's absolute values.
+float TarvendaleAudioProcessor::mixFrames (float* const* channels, int numChannels, float mix, bool single,
+                                           int numFrames, float levelSum)
+{
+    const float fadeStep = fadeInPerSecond / sampleRate;
+    const float crossfadeStep = dryCrossfadePerSecond / sampleRate;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto frame = (size_t) i;
+        const float a = piece.mainSemitones[frame];
+        const float b = piece.timbreSemitones[frame];
         const float gain = rampFadeIn (fadeStep);
 
         // Dry alone while both wheels rest exactly at the centre in Single mode.
@@ -217,20 +278,14 @@ void TarvendaleAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float dry = dryDelay[(size_t) ch].process (in[ch]);
-            channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet[ch] * mix * (1.0f - dryMix)) * gain;
+            const float dry = dryDelay[(size_t) ch].process (piece.input[(size_t) ch][frame]);
+            const float wet = piece.wet[(size_t) ch][frame];
+            channels[ch][i] = (std::max (dryMix, 1.0f - mix) * dry + wet * mix * (1.0f - dryMix)) * gain;
         }
 
-        levelSum += std::abs (in[0]) + std::abs (in[1]);
+        levelSum += std::abs (piece.input[0][frame]) + std::abs (piece.input[1][frame]);
     }
-
-    // The processor only raises the level; the editor's light lowers it.
-    if (numSamples * numChannels > 0)
-    {
-        const float level = std::min (levelSum * inputLevelScale / (float) (numSamples * numChannels), 1.0f);
-        if (level > inputLevel.load())
-            inputLevel.exchange (level);
-    }
+    return levelSum;
 }
 
 // One step of the fade-in; returns this sample's gain. A restart (0) that the

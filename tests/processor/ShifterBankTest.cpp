@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,22 +24,26 @@ namespace
     // rather than 2 (its constant is not ln 2 / 12).
     constexpr float twelveSemitones = 2.0000011f;
 
-    // A bank at 44.1 kHz with its own note slots, run one frame at a time the
-    // way the processor runs it.
+    // A bank with its own note slots and wheels, run the way the processor
+    // runs it: in pieces of `pieceFrames` frames.
     struct BankRun
     {
         ShifterBank bank;
         std::array<NoteSlot, ShifterBank::numVoices> slots {};
-        ShifterBank::Controls controls;
+        bool single = true;
+        bool timbreActive = false;
+        float mainSemitones = 0.0f; // both wheels rest here unless mainCurve is given
+        float timbreSemitones = 0.0f;
+        std::vector<float> mainCurve; // the pitch wheel per frame, if not empty
+        int pieceFrames = 100;
 
-        explicit BankRun (bool single)
+        explicit BankRun (bool singleMode, double rate = sampleRate)
+            : single (singleMode)
         {
-            bank.prepare ((float) sampleRate);
-            controls.single = single;
-            controls.slots = &slots;
+            bank.prepare ((float) rate);
         }
 
-        // Slot i sounding at full level, transposed by `semitones`.
+        // Slot i sounding at `level`, transposed by `semitones`.
         void startNote (int i, float semitones, float level = 1.0f)
         {
             auto& slot = slots[(size_t) i];
@@ -48,17 +53,40 @@ namespace
             slot.level = level;
         }
 
-        // The same signal on both channels (or channel 0 alone); returns the
-        // wet output of channel `channel`.
+        // The same signal on both channels (or on channel 0 alone, for a mono
+        // run); returns the wet output of `channel`.
         std::vector<float> process (const std::vector<float>& input, int numChannels = 2, int channel = 0)
         {
             std::vector<float> out (input.size());
-            for (size_t i = 0; i < input.size(); ++i)
+            std::array<float, ShifterBank::maxBlockFrames> a {}, b {}, levels[ShifterBank::numVoices] {};
+            std::array<float, ShifterBank::maxBlockFrames> wet[ShifterBank::maxChannels] {};
+
+            for (size_t start = 0; start < input.size(); start += (size_t) pieceFrames)
             {
-                const float in[2] = { input[i], input[i] };
-                float frame[2] = { 99.0f, 99.0f };
-                bank.processFrame (controls, in, frame, numChannels);
-                out[i] = frame[channel];
+                const int n = (int) std::min ((size_t) pieceFrames, input.size() - start);
+                ShifterBank::BlockControls controls;
+                controls.single = single;
+                controls.timbreActive = timbreActive;
+                controls.slots = &slots;
+                for (int i = 0; i < n; ++i)
+                {
+                    a[(size_t) i] = mainCurve.empty() ? mainSemitones : mainCurve[start + (size_t) i];
+                    b[(size_t) i] = timbreSemitones;
+                }
+                controls.mainSemitones = a.data();
+                controls.timbreSemitones = b.data();
+                for (size_t v = 0; v < slots.size(); ++v)
+                {
+                    levels[v].fill (slots[v].level);
+                    controls.levels[v] = levels[v].data();
+                    controls.framesSounding[v] = slots[v].active ? n : 0;
+                }
+
+                const float* in[] = { input.data() + start, input.data() + start };
+                float* outs[] = { wet[0].data(), wet[1].data() };
+                wet[channel].fill (99.0f);
+                bank.processBlock (controls, in, outs, numChannels, n);
+                std::copy (wet[channel].begin(), wet[channel].begin() + n, out.begin() + (long) start);
             }
             return out;
         }
@@ -99,72 +127,112 @@ TEST (ShifterBank, PreparationReturnsTheLatencyOfItsVoices)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        ShifterBank bank;
-        EXPECT_FALSE (bank.isPrepared());
-        const int latency = bank.prepare ((float) c.rate);
-        EXPECT_TRUE (bank.isPrepared());
-        EXPECT_EQ (latency, c.latency);
+        ShifterBank fresh;
+        EXPECT_FALSE (fresh.isPrepared());
+        EXPECT_EQ (fresh.prepare ((float) c.rate), c.latency);
+        EXPECT_TRUE (fresh.isPrepared());
+        fresh.release();
+        EXPECT_FALSE (fresh.isPrepared());
 
-        std::array<NoteSlot, ShifterBank::numVoices> slots {};
-        ShifterBank::Controls controls;
-        controls.slots = &slots;
-        const int clickAt = latency / 2;
-        const auto input = signals::impulse (3 * latency, clickAt);
-        int loudest = 0;
-        float loudestLevel = 0.0f;
-        for (int i = 0; i < (int) input.size(); ++i)
-        {
-            const float in[2] = { input[(size_t) i], input[(size_t) i] };
-            float out[2];
-            bank.processFrame (controls, in, out, 2);
-            if (std::abs (out[0]) > loudestLevel)
-            {
-                loudestLevel = std::abs (out[0]);
-                loudest = i;
-            }
-        }
-        EXPECT_NEAR (loudest - clickAt, latency, clickToleranceMs * c.rate / 1000.0);
-
-        bank.release();
-        EXPECT_FALSE (bank.isPrepared());
+        BankRun run (true, c.rate);
+        const int clickAt = c.latency / 2;
+        const auto out = run.process (signals::impulse (3 * c.latency, clickAt));
+        const auto loudest = std::max_element (out.begin(), out.end(), [] (float x, float y)
+                                               { return std::abs (x) < std::abs (y); });
+        EXPECT_NEAR ((double) (loudest - out.begin() - clickAt), c.latency, clickToleranceMs * c.rate / 1000.0);
     }
 }
 
 TEST (ShifterBank, SilentWithoutVoicesToRun)
 {
     const auto input = signals::noise (5000, 7);
-    std::array<NoteSlot, ShifterBank::numVoices> slots {};
 
     struct Case
     {
         const char* what;
-        bool prepare;
         bool single;
+        bool release;
     };
-    const Case cases[] = { { "not prepared", false, true }, { "released", true, true }, { "multi, no note", true, false } };
+    const Case cases[] = { { "released", true, true }, { "multi, no note", false, false } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ShifterBank bank;
-        if (c.prepare)
-            bank.prepare ((float) sampleRate);
-        if (c.prepare && c.single)
-            bank.release();
-
-        ShifterBank::Controls controls;
-        controls.single = c.single;
-        controls.mainSemitones = 3.0f;
-        controls.slots = &slots;
-        for (float x : input)
-        {
-            const float in[2] = { x, x };
-            float out[2] = { 5.0f, 5.0f };
-            bank.processFrame (controls, in, out, 2);
-            ASSERT_EQ (out[0], 0.0f);
-            ASSERT_EQ (out[1], 0.0f);
-        }
+        BankRun run (c.single);
+        run.mainSemitones = 3.0f;
+        if (c.release)
+            run.bank.release();
+        for (float x : run.process (input))
+            ASSERT_EQ (x, 0.0f);
     }
+}
+
+TEST (ShifterBank, PiecesOfAnySizeSoundTheSame)
+{
+    // A gliding wheel, three notes, one of them fading: the pieces a block
+    // is cut into change nothing, down to the last bit.
+    const auto input = signals::chirp (3 * frameSize, 100.0, 3000.0, sampleRate);
+    std::vector<float> glide (input.size());
+    for (size_t i = 0; i < glide.size(); ++i)
+        glide[i] = 4.0f * (float) std::sin (0.001 * (double) i);
+
+    std::vector<float> reference;
+    for (int pieceFrames : { 1, 37, ShifterBank::maxBlockFrames })
+    {
+        SCOPED_TRACE (pieceFrames);
+        BankRun run (false);
+        run.pieceFrames = pieceFrames;
+        run.mainCurve = glide;
+        run.timbreSemitones = 2.0f;
+        run.timbreActive = true;
+        run.startNote (0, 5.0f);
+        run.startNote (4, -7.0f, 0.6f);
+        run.startNote (7, 12.0f, 0.25f);
+        const auto out = run.process (input);
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ (out, reference);
+    }
+}
+
+TEST (ShifterBank, AVoiceRunsOnlyWhileItsSlotSounds)
+{
+    // A slot that sounds for the first 60 frames of each 100-frame piece: its
+    // voice hears only those frames and keeps its state across the silent
+    // rest, as a voice fed those frames alone would.
+    constexpr int pieceFrames = 100, soundingFrames = 60;
+    const auto input = signals::sine (40 * pieceFrames, inputHz, sampleRate);
+
+    ShifterBank bank;
+    bank.prepare ((float) sampleRate);
+    std::array<NoteSlot, ShifterBank::numVoices> slots {};
+    slots[2].voiceIndex = 2;
+    std::array<float, pieceFrames> wheel {}, levels {};
+    levels.fill (1.0f);
+
+    std::vector<float> sounding, heard;
+    for (size_t start = 0; start < input.size(); start += pieceFrames)
+    {
+        ShifterBank::BlockControls controls;
+        controls.single = false;
+        controls.slots = &slots;
+        controls.mainSemitones = controls.timbreSemitones = wheel.data();
+        controls.levels[2] = levels.data();
+        controls.framesSounding[2] = soundingFrames;
+
+        std::array<float, pieceFrames> left {}, right {};
+        const float* in[] = { input.data() + start, input.data() + start };
+        float* out[] = { left.data(), right.data() };
+        bank.processBlock (controls, in, out, 2, pieceFrames);
+
+        sounding.insert (sounding.end(), input.begin() + (long) start, input.begin() + (long) start + soundingFrames);
+        heard.insert (heard.end(), left.begin(), left.begin() + soundingFrames);
+        for (int i = soundingFrames; i < pieceFrames; ++i)
+            ASSERT_EQ (left[(size_t) i], 0.0f) << "frame " << start + (size_t) i;
+    }
+
+    EXPECT_EQ (heard, throughVoice (sounding, 1.0f, 1.0f));
 }
 
 TEST (ShifterBank, ShiftsByTheWheelPlusTheNote)
@@ -189,7 +257,7 @@ TEST (ShifterBank, ShiftsByTheWheelPlusTheNote)
     {
         SCOPED_TRACE (c.what);
         BankRun run (c.single);
-        run.controls.mainSemitones = c.wheel;
+        run.mainSemitones = c.wheel;
         if (! c.single)
             run.startNote (0, c.note);
 
@@ -209,13 +277,13 @@ TEST (ShifterBank, TwelveSemitonesUseThePlugInsOwnConstant)
     const auto input = testTone();
 
     BankRun single (true);
-    single.controls.mainSemitones = 12.0f;
-    single.controls.timbreActive = true;
+    single.mainSemitones = 12.0f;
+    single.timbreActive = true;
     EXPECT_EQ (single.process (input), throughVoice (input, twelveSemitones, twelveSemitones));
 
     BankRun multi (false);
     multi.startNote (0, 12.0f);
-    multi.controls.timbreActive = true;
+    multi.timbreActive = true;
     EXPECT_EQ (multi.process (input), throughVoice (input, twelveSemitones, 1.0f));
 }
 
@@ -225,23 +293,23 @@ TEST (ShifterBank, FormantFactorIsTheWheelsDifferenceWhateverTheNote)
 
     // Timbre closed: no formant shift whatever the timbre wheel says.
     BankRun closed (true);
-    closed.controls.mainSemitones = 7.0f;
-    closed.controls.timbreSemitones = -5.0f;
+    closed.mainSemitones = 7.0f;
+    closed.timbreSemitones = -5.0f;
     const auto unshaped = closed.process (input);
 
     // Timbre open at the pitch wheel's own setting: the formants stay put,
     // exactly as with the timbre side closed.
     BankRun level (true);
-    level.controls.mainSemitones = 7.0f;
-    level.controls.timbreSemitones = 7.0f;
-    level.controls.timbreActive = true;
+    level.mainSemitones = 7.0f;
+    level.timbreSemitones = 7.0f;
+    level.timbreActive = true;
     EXPECT_EQ (level.process (input), unshaped);
 
     // Timbre open elsewhere: the formants move.
     BankRun moved (true);
-    moved.controls.mainSemitones = 7.0f;
-    moved.controls.timbreSemitones = -5.0f;
-    moved.controls.timbreActive = true;
+    moved.mainSemitones = 7.0f;
+    moved.timbreSemitones = -5.0f;
+    moved.timbreActive = true;
     const auto shaped = moved.process (input);
     EXPECT_NE (shaped, unshaped);
 
@@ -250,9 +318,9 @@ TEST (ShifterBank, FormantFactorIsTheWheelsDifferenceWhateverTheNote)
     // factor depends on A - B alone.
     BankRun multi (false);
     multi.startNote (5, 4.0f);
-    multi.controls.mainSemitones = 3.0f;
-    multi.controls.timbreSemitones = -9.0f;
-    multi.controls.timbreActive = true;
+    multi.mainSemitones = 3.0f;
+    multi.timbreSemitones = -9.0f;
+    multi.timbreActive = true;
     EXPECT_EQ (multi.process (input), shaped);
 }
 
@@ -281,12 +349,11 @@ TEST (ShifterBank, WeighsEachMultiModeVoiceByItsLevel)
     }
 }
 
-TEST (ShifterBank, MonoFrameLeavesTheSecondChannelSilent)
+TEST (ShifterBank, MonoRunLeavesTheSecondChannelSilent)
 {
-    BankRun run (true);
     const auto input = signals::sine (3 * frameSize, inputHz, sampleRate);
-    const auto second = run.process (input, 1, 1);
-    for (float x : second)
+    BankRun run (true);
+    for (float x : run.process (input, 1, 1))
         ASSERT_EQ (x, 0.0f);
 
     BankRun again (true);
@@ -298,18 +365,33 @@ TEST (ShifterBank, ProcessingNeverAllocates)
     BankRun run (false);
     for (int i = 0; i < ShifterBank::numVoices; ++i)
         run.startNote (i, (float) (i - 3));
-    run.controls.timbreActive = true;
+    run.timbreActive = true;
+    run.mainSemitones = 2.0f;
+    run.pieceFrames = ShifterBank::maxBlockFrames;
     const auto input = signals::noise (4 * frameSize, 11);
     std::vector<float> out;
     out.reserve (input.size());
 
-    AllocationCounter::Scope scope;
-    for (float x : input)
+    std::array<float, ShifterBank::maxBlockFrames> wheel {}, levels {}, left {}, right {};
+    wheel.fill (2.0f);
+    levels.fill (1.0f);
+    ShifterBank::BlockControls controls;
+    controls.single = false;
+    controls.timbreActive = true;
+    controls.slots = &run.slots;
+    controls.mainSemitones = controls.timbreSemitones = wheel.data();
+    for (size_t v = 0; v < controls.levels.size(); ++v)
     {
-        const float in[2] = { x, -x };
-        float frame[2];
-        run.bank.processFrame (run.controls, in, frame, 2);
-        out.push_back (frame[0]);
+        controls.levels[v] = levels.data();
+        controls.framesSounding[v] = ShifterBank::maxBlockFrames;
+    }
+
+    AllocationCounter::Scope scope;
+    for (size_t start = 0; start + ShifterBank::maxBlockFrames <= input.size(); start += ShifterBank::maxBlockFrames)
+    {
+        const float* in[] = { input.data() + start, input.data() + start };
+        float* outs[] = { left.data(), right.data() };
+        run.bank.processBlock (controls, in, outs, 2, ShifterBank::maxBlockFrames);
     }
     EXPECT_EQ (scope.allocations(), 0u);
 }
