@@ -103,19 +103,26 @@ void ShifterBank::findRatios (float noteSemitones, const BlockControls& controls
     }
 }
 
-// Adds the voice's output, times gains (null: 1), to out.
+// Adds the voice's output over the ratios found last, times gains (null: 1), to out.
 void ShifterBank::runVoice (ShifterVoice& voice, const float* const* in, float* const* out, int numChannels,
                             int numFrames, const float* gains)
 {
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const float frameIn[maxChannels] = { in[0][i], in[1][i] };
-        float frameOut[maxChannels] = { 0.0f, 0.0f };
-        voice.setRatios (pitchRatios[(size_t) i], formantFactors[(size_t) i]);
-        voice.processFrame (frameIn, frameOut, numChannels);
+    float* const voiceOut[maxChannels] = { voiceFrames[0].data(), voiceFrames[1].data() };
+    voice.processBlock (in, voiceOut, numChannels, numFrames, pitchRatios.data(), formantFactors.data());
 
-        const float gain = gains != nullptr ? std::max (gains[i], 0.0f) : 1.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-            out[ch][i] += frameOut[ch] * gain;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* v = voiceOut[ch];
+        float* sum = out[ch];
+        if (gains == nullptr)
+        {
+            for (int i = 0; i < numFrames; ++i)
+                sum[i] += v[i];
+        }
+        else
+        {
+            for (int i = 0; i < numFrames; ++i)
+                sum[i] += v[i] * std::max (gains[i], 0.0f);
+        }
     }
 }

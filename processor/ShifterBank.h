@@ -77,7 +77,8 @@ private:
     std::array<std::unique_ptr<ShifterVoice>, numVoices> voices; // voice i serves note slot i
     bool prepared = false; // true once prepare has built the voices
 
-    // The ratios of the voice being run, per frame.
+    // The voice being run: its ratios and its output, per frame.
     std::array<float, maxBlockFrames> pitchRatios {};
     std::array<float, maxBlockFrames> formantFactors {};
+    std::array<std::array<float, maxBlockFrames>, maxChannels> voiceFrames {};
 };
