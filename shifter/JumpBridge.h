@@ -39,8 +39,14 @@ public:
 
     // Called once per frame with the ratio the last frame was given and this
     // frame's: whether this step is a jump to bridge. Steps more than
-    // jumpRatio apart are jumps, at most one per N/8 frames; closer ones glide.
+    // jumpRatio apart are jumps; closer ones glide. A step that comes while
+    // the last jump settles (within N/8 frames of it, or before its
+    // cross-fade, up to N frames) is bridged once it has: one jump then
+    // takes the ratio wherever it has gone by then.
     bool isJump (float previousRatio, float ratio); // [audio]
+
+    // A step is waiting to be bridged: the frames keep their geometry until then.
+    bool jumpPending() const { return pending; } // [audio]
 
     // Starts bridging a jump: the cross-fade, and the old framing over the new.
     void start (const CrossFade& fade, float framingRatio); // [audio]
@@ -75,7 +81,7 @@ public:
 
     // Consecutive ratios further apart than this are a jump: 1.7 cents per
     // sample, 80 semitones a second at 48 kHz. Faster glides are bridged as
-    // a series of jumps, at most one per N/8 frames.
+    // a series of jumps, each after the last has settled.
     static constexpr float jumpRatio = 1.001f;
     // Frames that overlap any output position in steady state (hop = length / 8).
     static constexpr int overlapFrames = 8;
@@ -87,6 +93,7 @@ private:
     float jumpFramingRatio = 1.0f;
     int wideHighBandFrames = 0; // frames left whose high band goes under W1
     int framesSinceJump = 0; // frames since a jump was last bridged, up to N
+    bool pending = false; // a step waits until the last jump has settled
     ChannelBuffers<float> phases;
     ChannelBuffers<float> rates;
 };

@@ -120,6 +120,7 @@ void ShifterVoice::clearSignalState()
     }
 
     analysisCounter = synthesisCounter = 0;
+    squeezedFrames = 0;
     bridge.reset();
 }
 

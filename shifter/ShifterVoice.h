@@ -214,6 +214,9 @@ private:
     // Otherwise the next frame is placed one analysis hop of reading on.
     double placedSpan = 0.0;
     bool spanPlaced = false;
+    // Frames left whose high band goes under W1 because a frame was read out
+    // of its steady shape (see synthesiseFrame).
+    int squeezedFrames = 0;
     // The band mask the frame being synthesised uses: the table's, or
     // scaledBandMask (chooseBandMask).
     const float* frameBandMask = nullptr;

@@ -20,6 +20,10 @@ namespace
     constexpr float envelopeFloor = 0.01f;
     constexpr float outsideEnvelopeScale = 0.01f;
 
+    // A sinusoid halfway between two bins shows pi/4 of its on-centre
+    // magnitude in each under the sine analysis window; its reciprocal.
+    constexpr float scallopRecovery = 1.2732395f; // 4 / pi
+
     // The formant division runs over 32 bins per step (eight groups of four).
     constexpr int divisionBins = 32;
 
@@ -202,6 +206,13 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
     // larger of them, or a partial moving across the bins would count as a
     // transient in every bin it reaches. The sums are replaced in place, in the
     // order that reads every previous sum before it is overwritten.
+    //
+    // The partial also moves within its bin: one that sat halfway between two
+    // bins and now sits on a bin's centre shows 4/pi (2.1 dB) more in that
+    // bin under the sine window, which alone passes the 1.25 threshold and
+    // would restart the bin out of phase with the frames it overlaps (a
+    // 10 dB dip on a tone gliding below ratio 1). The larger neighbour is
+    // taken at the size it would have on a bin's centre.
     const int last = halfSize - 1;
     const auto grownBy = [&] (int k) // [audio]
     {
@@ -210,7 +221,7 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
         const float position = std::min ((float) k * mapping, (float) last);
         const int below = (int) position;
         const int above = std::min (below + 1, last);
-        const float previous = std::max (magnitudeSum[below], magnitudeSum[above]);
+        const float previous = std::max (magnitudeSum[below], magnitudeSum[above]) * scallopRecovery;
         return newMagnitudeSum[k] / (previous + epsilon);
     };
     const auto replace = [&] (int k) // [audio]

@@ -14,8 +14,8 @@ using namespace voiceMath;
 namespace
 {
     // The most a frame's lead-in (see placeNextFrame) moves from the last
-    // frame's, in analysis hops: the hop between them stays within 25 % of
-    // its steady length.
+    // frame's, in shares of the frames' spacing: the hop between them stays
+    // within 25 % of its steady length.
     constexpr double maxLeadInStep = 0.25;
     constexpr double nearRatioOne = 1.05;
 
@@ -38,34 +38,59 @@ void ShifterVoice::placeNextFrame()
 {
     // The next frame's read, at every position it shares with this frame, is
     // one analysis hop (the advance its running phases take) behind this
-    // one's, so the two are in phase wherever they overlap, however far apart
-    // they start. Where it starts is chosen for the delay: a frame compressed
-    // into N / r positions, whose analysis is on average (analysisHop -
-    // synthesisHop) / 2 frames old when it is synthesised, comes out N late
-    // when it starts (N - N / r) / 2 less that age after the read position,
-    // that is, when its read starts the frame samples of that many positions
-    // (leadIn) before its first sample. The lead-in moves by at most a
-    // quarter hop per frame, so the hops stay near their steady length; after
-    // a jump (whose first frame starts at once) it waits for the cross-fade.
+    // one's, so the two are in phase wherever they overlap. That fixes where
+    // the next frame starts: where this frame's read reaches one analysis
+    // hop. What is left to choose is when it is synthesised, that is, how many
+    // positions ahead of the read position it starts (its lead-in), which
+    // sets the delay: a frame compressed into N / r positions, whose analysis
+    // is on average (analysisHop - synthesisHop) / 2 frames old when it is
+    // synthesised, comes out N late when it starts (N - N / r) / 2 less that
+    // age after the read position. The lead-in is counted in positions, so it
+    // means the same delay whatever ratio the positions read at (counted in
+    // frame samples, a lead-in left from ratio 12 would have put the frames
+    // of a quick glide to 1 beyond the ring). It moves by at most a quarter
+    // of the frames' spacing per frame, so the input is read at most 25 %
+    // faster or slower while the delay settles; after a jump (whose first
+    // frame starts at once) it waits for the cross-fade.
     const double hopEnd = (double) geometry.analysisHop;
-    const double target = bridge.fading() ? -framePhase : steadyLeadIn();
-    const double leadIn = std::clamp (target, -framePhase - hopEnd * maxLeadInStep, -framePhase + hopEnd * maxLeadInStep);
-    double advanced = framePhase;
-    int hop = 0;
-    while (advanced < hopEnd - leadIn && hop < frameSize())
+    const int reach = 2 * frameSize();
+    const auto ratioAt = [this] (int x) // [audio]
+    { return (double) rings.ratioAt (x, geometry.ratio); };
+
+    // This frame's start and the next frame's, in positions from the read
+    // position.
+    double read = framePhase;
+    int x = 0;
+    double thisStart = 0.0;
+    if (read > 0.0)
+        thisStart = -read / ratioAt (0);
+    else
     {
-        advanced += (double) rings.ratioAt (hop, geometry.ratio);
-        ++hop;
+        for (; read < 0.0 && x < reach; ++x)
+            read += ratioAt (x);
+        thisStart = (double) x;
     }
-    synthesisHop = std::max (hop, 1);
+    for (; read < hopEnd && x < reach; ++x)
+        read += ratioAt (x);
+    const int nextStart = x;
+
+    const double spacing = std::max ((double) nextStart - thisStart, 1.0);
+    const double target = bridge.fading() ? thisStart : steadyLeadIn();
+    const double leadIn = std::clamp (target, thisStart - spacing * maxLeadInStep, thisStart + spacing * maxLeadInStep);
+    const int hop = std::clamp ((int) std::lround ((double) nextStart - leadIn), 1, std::max (nextStart, 1));
+
+    double advanced = framePhase;
+    for (int h = 0; h < hop; ++h)
+        advanced += ratioAt (h);
+    synthesisHop = hop;
     hopRemainder = 0.0f;
     framePhase = advanced - hopEnd;
 }
 
 double ShifterVoice::steadyLeadIn() const
 {
-    // In frame samples, at the geometry's ratio r (1 and above, unfloored):
-    // r ((N - N / r) / 2 - (N / 8 - N / (8 r)) / 2) = (7 / 16) N (r - 1).
+    // In positions, at the geometry's ratio r (1 and above, unfloored):
+    // (N - N / r) / 2 - (N / 8 - N / (8 r)) / 2 = (7 / 16) N (1 - 1 / r).
     // Near ratio 1 (where it would be under 2.2 % of N) it is 0, so frames
     // that glide across ratio 1 meet the frames below it placed as those
     // expect: with a lead-in left there, one glide (1.1 -> 0.9 over 300 ms,
@@ -74,7 +99,7 @@ double ShifterVoice::steadyLeadIn() const
     const double n = (double) frameSize();
     if (r < nearRatioOne)
         return 0.0;
-    return r * (0.5 * (n - n / r) - 0.5 * (double) FrameGeometry::hopFraction * (n - n / r));
+    return 0.5 * (n - n / r) - 0.5 * (double) FrameGeometry::hopFraction * (n - n / r);
 }
 
 void ShifterVoice::measurePlacedSpan (double readStart)
@@ -93,8 +118,9 @@ void ShifterVoice::updateGeometry()
 {
     // A glide clears nothing: frames of a new length add to what the earlier
     // ones left, and positions are cleared as they are read. Across ratio 1
-    // the frames keep reading each position at its ratio.
-    if (geometry.ratio == targetRatio)
+    // the frames keep reading each position at its ratio. A step waiting to
+    // be bridged as a jump takes the geometry when it is.
+    if (geometry.ratio == targetRatio || bridge.jumpPending())
         return;
 
     geometry = FrameGeometry (frameSize(), targetRatio);

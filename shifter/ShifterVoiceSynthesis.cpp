@@ -13,6 +13,13 @@
 
 using namespace voiceMath;
 
+namespace
+{
+    // A frame read more than 5 % off its geometry's ratio is out of its
+    // steady shape (see synthesiseFrame).
+    constexpr float squeezeLimit = 1.05f;
+}
+
 //==============================================================================
 // Audio thread
 
@@ -38,8 +45,19 @@ void ShifterVoice::synthesiseFrame()
         binRestart[k] = (std::uint8_t) (binRestart[k] & kept);
     bridge.firstFrameSynthesised();
 
+    // A frame read where earlier frames set a ratio far from the geometry's
+    // (a fast glide) is squeezed or spread out of its steady shape: the high
+    // band's narrow arch, a quarter of the frame, would leave gaps between
+    // the frames (a 2 kHz tone gliding 1 -> 0.25 over 100 ms at N = 8192 and
+    // 48 kHz fell silent for 20 ms). Until the frames read at their own ratio
+    // again the high band goes under W1, as after a jump.
+    const float readRatio = rings.ratioAt (0, geometry.ratio);
+    if (readRatio > geometry.ratio * squeezeLimit || readRatio * squeezeLimit < geometry.ratio)
+        squeezedFrames = JumpBridge::overlapFrames;
+
     overlapAddFrame();
     bridge.frameAdded();
+    squeezedFrames = std::max (squeezedFrames - 1, 0);
 
     // The next frame's place, by the newest ratio's geometry.
     const bool wasStretched = geometry.stretched();
@@ -443,7 +461,8 @@ void ShifterVoice::overlapAddFrame()
     }
     frame.channels = channelCount;
     frame.lowWindow = tables.analysisWindow;
-    frame.highWindow = bridge.highBandUnderAnalysisWindow() ? tables.analysisWindow : tables.highBandWindow;
+    const bool wideHighBand = bridge.highBandUnderAnalysisWindow() || squeezedFrames > 0;
+    frame.highWindow = wideHighBand ? tables.analysisWindow : tables.highBandWindow;
     frame.fadeIn = bridge.fading() ? &bridge.crossFade() : nullptr;
 
     // Below ratio 1 the analysis has stretched the frame by its framing:
