@@ -1,13 +1,13 @@
 // tarvendale-measure: prints the shifter's sound figures as tables, so a change
 // to the voice is judged by numbers. Usage: tarvendale-measure [property...]
 // with properties realign, chord, delay, holes, sweep, level, lines (default:
-// all but sweep, which runs a few thousand glides and jumps), hash; or
-// trace (see below).
+// all but sweep, which runs a few thousand glides and jumps); or trace (see
+// below). Ratio 1 from the start is checked bit for bit by
+// tarvendale-voice-digest.
 
 #include "support/ShiftMeasures.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <atomic>
 #include <cstdio>
@@ -165,46 +165,10 @@ namespace
         std::printf ("# %d beyond the limits; worst dip %.2f dB, rise %.2f dB, zero run %d\n", failing, worst.deepestDb, worst.highestDb, worst.longestZeroRun);
     }
 
-    void hash()
-    {
-        // Ratio 1 from the start must not change with work on the other
-        // ratios: FNV-1a hashes of the output's bits, mono and stereo, timbre
-        // closed and open, to compare between builds.
-        std::printf ("\n# ratio 1 from the start: output hashes (compare between builds)\n");
-        std::printf ("%6s %8s %8s %18s\n", "N", "formant", "channels", "hash");
-        for (int n : { 2048, 4096, 8192 })
-            for (float formant : { 1.0f, 1.3f })
-            {
-                const int length = 6 * n + 999;
-                auto left = signals::harmonicTone (length, 196.0, 48000.0, 12);
-                const auto noise = signals::noise (length, 3, 0.05f);
-                for (size_t i = 0; i < left.size(); ++i)
-                    left[i] += noise[i];
-                const auto right = signals::chirp (length, 100.0, 9000.0, 48000.0);
-                std::uint64_t mono = 14695981039346656037ull, stereo = mono;
-                const auto add = [] (std::uint64_t& h, const std::vector<float>& x)
-                {
-                    for (float v : x)
-                    {
-                        std::uint32_t bits;
-                        std::memcpy (&bits, &v, sizeof (bits));
-                        h = (h ^ bits) * 1099511628211ull;
-                    }
-                };
-                ShifterVoice monoVoice (n, 48000.0f);
-                add (mono, voice::run (monoVoice, left, 1.0f, formant));
-                ShifterVoice stereoVoice (n, 48000.0f);
-                std::vector<float> outLeft, outRight;
-                voice::runStereo (stereoVoice, left, right, outLeft, outRight, 1.0f, formant);
-                add (stereo, outLeft);
-                add (stereo, outRight);
-                std::printf ("%6d %8.2f %8d %18llx\n%6d %8.2f %8d %18llx\n", n, formant, 1, (unsigned long long) mono, n, formant, 2, (unsigned long long) stereo);
-            }
-    }
-
     void level()
     {
-        std::printf ("\n# steady levels: white and pink noise vs ratio 1; 220 Hz tone vs input (dB)\n");
+        std::printf ("\n# steady levels: white and pink noise vs ratio 1 (above 1: vs the part of the input that stays below\n"
+                     "# Nyquist); 220 Hz tone vs input (dB)\n");
         std::printf ("%6s %8s %8s %8s %8s\n", "N", "ratio", "white", "pink", "tone");
         for (int n : { 2048, 8192 })
             for (float ratio : { 0.25f, 0.5f, 0.6f, 0.8f, 1.25f, 1.5f, 2.0f, 4.0f, 8.0f, 12.0f })
@@ -212,6 +176,28 @@ namespace
                              ratio >= 0.5f && ratio <= 2.0f ? measure::noiseLevelDb (n, 48000.0, ratio, false) : 0.0,
                              ratio >= 0.5f && ratio <= 2.0f ? measure::noiseLevelDb (n, 48000.0, ratio, true) : 0.0,
                              measure::toneLevelDb (n, 48000.0, ratio, 220.0));
+
+        // Tones across the clamped range, wherever the shifted tone is one a
+        // 20 ms level can measure (60 Hz .. 0.45 of the sample rate): the one
+        // furthest from the input's level, per frame size and ratio.
+        constexpr double sampleRate = 48000.0, lowestHz = 60.0, highestShare = 0.45;
+        std::printf ("\n# tone level across the clamped range: the furthest from the input's (dB) and its input Hz\n");
+        std::printf ("%6s %8s %8s %8s\n", "N", "ratio", "level", "Hz");
+        const float ratios[] = { 0.005f, 0.02f, 0.0625f, 0.125f, 0.25f, 4.0f, 8.0f, 12.0f, 16.0f, 32.0f, 64.0f, 96.0f };
+        const double tonesHz[] = { 100.0, 220.0, 1000.0, 4000.0, 12000.0, 20000.0 };
+        for (int n : { 2048, 4096, 8192 })
+            for (float ratio : ratios)
+            {
+                double worst = 0.0, worstHz = 0.0;
+                for (double hz : tonesHz)
+                    if (hz * ratio >= lowestHz && hz * ratio <= highestShare * sampleRate && hz <= highestShare * sampleRate)
+                    {
+                        const double db = measure::toneLevelDb (n, sampleRate, ratio, hz);
+                        if (std::abs (db) >= std::abs (worst))
+                            worst = db, worstHz = hz;
+                    }
+                std::printf ("%6d %8.3f %8.2f %8.0f\n", n, ratio, worst, worstHz);
+            }
     }
 
     void lines()
@@ -266,7 +252,7 @@ int main (int argc, char** argv)
     {
         const char* name;
         void (*run)();
-    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "hash", hash }, { "level", level }, { "lines", lines } };
+    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "level", level }, { "lines", lines } };
 
     for (const auto& p : properties)
     {

@@ -352,11 +352,37 @@ namespace measure
         return audio::rms (out, from, (int) out.size() - from);
     }
 
+    // x with every component above `hz` removed: one transform over the whole
+    // signal (zero-padded to a power of two), the bins above cleared.
+    inline std::vector<float> lowPassed (const std::vector<float>& x, double hz, double sampleRate)
+    {
+        int size = 4;
+        while (size < (int) x.size())
+            size *= 2;
+        std::vector<float> data ((size_t) size, 0.0f);
+        std::copy (x.begin(), x.end(), data.begin());
+        HartleyTransform transform (size);
+        transform.transformInPlace (data.data());
+        const int cutoff = (int) std::ceil (hz / sampleRate * size);
+        for (int k = cutoff; k <= size - cutoff; ++k)
+            data[(size_t) k] = 0.0f;
+        transform.transformInPlace (data.data());
+        std::vector<float> out (x.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = data[i] / (float) size;
+        return out;
+    }
+
+    // Noise at a steady ratio against the same noise at ratio 1. Above ratio 1
+    // the input above sr / (2 R) lands beyond Nyquist and is dropped (white
+    // noise loses 10 log10 R dB that way), so the reference is then the
+    // ratio-1 output of the input with that part removed.
     inline double noiseLevelDb (int n, double sampleRate, float ratio, bool pink)
     {
         const int length = samplesOf (1.5, sampleRate);
         const auto in = pink ? pinkNoise (length, 21) : signals::noise (length, 21, 0.5f);
-        return audio::toDb (steadyOutputLevel (n, sampleRate, in, ratio) / steadyOutputLevel (n, sampleRate, in, 1.0f));
+        const auto reference = ratio > 1.0f ? lowPassed (in, sampleRate / (2.0 * ratio), sampleRate) : in;
+        return audio::toDb (steadyOutputLevel (n, sampleRate, in, ratio) / steadyOutputLevel (n, sampleRate, reference, 1.0f));
     }
 
     inline double toneLevelDb (int n, double sampleRate, float ratio, double hz)
