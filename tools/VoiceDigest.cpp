@@ -7,7 +7,8 @@
 // Usage: tarvendale-voice-digest [--save DIR] [--against DIR]
 //   --save DIR     also writes each case's output as raw float32 to DIR
 //   --against DIR  compares each case's output with one saved earlier and
-//                  prints the worst difference, relative to the output's peak
+//                  prints the worst difference before the odd input, and
+//                  that relative to the output's RMS there
 
 #include "shifter/ShiftUnits.h"
 #include "shifter/ShifterVoice.h"
@@ -26,6 +27,7 @@
 namespace
 {
     constexpr double seconds = 1.5; // of audio per case
+    constexpr double oddInputAt = 1.3; // seconds: where the non-finite and huge samples come
 
     // "Timbre on" as the bench plays it: the formant factor 4 semitones off the ratio.
     constexpr float timbreSemitones = 4.0f;
@@ -136,7 +138,7 @@ namespace
             left[(size_t) i] += noise[(size_t) i];
             right[(size_t) i] += (i / (int) (sr * 0.1)) % 3 == 0 ? 0.0f : noise[(size_t) i];
         }
-        const int odd = (int) (sr * 1.3);
+        const int odd = (int) (sr * oddInputAt);
         left[(size_t) odd] = std::numeric_limits<float>::infinity();
         right[(size_t) odd + 1] = std::numeric_limits<float>::quiet_NaN();
         left[(size_t) odd + 100] = 1e12f;
@@ -214,13 +216,15 @@ int main (int argc, char** argv)
                 {
                     const size_t got = std::fread (ref.data(), sizeof (float), ref.size(), f);
                     std::fclose (f);
-                    double peak = 0.0, worst = 0.0;
-                    for (size_t i = 0; i < got; ++i)
+                    const size_t clean = std::min (got, 2 * (size_t) (rate.sampleRate * oddInputAt));
+                    double sumSquares = 0.0, worst = 0.0;
+                    for (size_t i = 0; i < clean; ++i)
                     {
-                        peak = std::max (peak, (double) std::abs (ref[i]));
+                        sumSquares += (double) ref[i] * ref[i];
                         worst = std::max (worst, (double) std::abs (ref[i] - out[i]));
                     }
-                    std::printf ("  worst %.3g of peak %.3g (%.3g)", worst, peak, peak > 0.0 ? worst / peak : 0.0);
+                    const double rms = clean > 0 ? std::sqrt (sumSquares / (double) clean) : 0.0;
+                    std::printf ("  worst %.3g, rms %.3g (%.3g)", worst, rms, rms > 0.0 ? worst / rms : 0.0);
                 }
             }
             std::printf ("\n");
