@@ -45,6 +45,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
     : halfSize (size / 2),
       inputMask (size - 1),
       tables (size, sampleRate),
+      smoother (tables.smoothingCoefficient, size / 2),
       transform (size),
       geometry (size, 1.0f),
       rings (size),

@@ -12,6 +12,7 @@
 // Spectra and phasor arrays of N floats are read through SplitSpectrum.
 
 #include "shifter/ChannelBuffers.h"
+#include "shifter/EnvelopeSmoother.h"
 #include "shifter/FrameGeometry.h"
 #include "shifter/HartleyTransform.h"
 #include "shifter/JumpBridge.h"
@@ -119,6 +120,7 @@ private:
     const int halfSize; // N / 2: bins per spectrum
     const int inputMask; // N - 1
     VoiceTables tables;
+    EnvelopeSmoother smoother; // the formant shift's envelope
     HartleyTransform transform; // of size N
     FrameGeometry geometry; // at the ratio the frames are built for
     OutputRings rings;

@@ -15,9 +15,7 @@ using namespace voiceMath;
 namespace
 {
 
-    // Formant envelope: the floor of the two forward smoothing passes, and the
-    // scale of a bin whose envelope position k * F lies beyond the spectrum.
-    constexpr float envelopeFloor = 0.01f;
+    // The scale of a bin whose envelope position k * F lies beyond the spectrum.
     constexpr float outsideEnvelopeScale = 0.01f;
 
     // A sinusoid halfway between two bins shows pi/4 of its on-centre
@@ -351,30 +349,6 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     }
 }
 
-namespace
-{
-    // One smoothing pass over the envelopes of `count` channels at once (their
-    // recurrences are independent, so the processor overlaps them). Each step is
-    // v = ((e + eps) + (y - e) a) - eps, y carrying the unfloored v; a forward
-    // pass stores v floored at 0.01.
-    template <int count>
-    void smoothEnvelopes (float* const* env, const float* a, int bins, bool forward) // [audio]
-    {
-        float y[count] = {};
-        for (int step = 0; step < bins; ++step)
-        {
-            const int k = forward ? step : bins - 1 - step;
-            for (int ch = 0; ch < count; ++ch)
-            {
-                const float e = env[ch][k];
-                const float v = ((e + epsilon) + (y[ch] - e) * a[k]) - epsilon;
-                env[ch][k] = forward ? std::max (v, envelopeFloor) : v;
-                y[ch] = v;
-            }
-        }
-    }
-}
-
 void ShifterVoice::shiftFormants()
 {
     const int bins = halfSize;
@@ -385,14 +359,7 @@ void ShifterVoice::shiftFormants()
     // four one-pole passes, backward and forward twice.
     for (int ch = 0; ch < channelCount; ++ch)
         std::copy (magnitude[ch], magnitude[ch] + bins, envelopes[ch]);
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        const bool forward = (pass & 1) != 0;
-        if (channelCount == maxChannels)
-            smoothEnvelopes<maxChannels> (envelopes, tables.smoothingCoefficient, bins, forward);
-        else if (channelCount == 1)
-            smoothEnvelopes<1> (envelopes, tables.smoothingCoefficient, bins, forward);
-    }
+    smoother.smooth (envelopes, channelCount);
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
