@@ -31,25 +31,6 @@ void JumpBridge::reset()
 //==============================================================================
 // Audio thread
 
-bool JumpBridge::isJump (float previousRatio, float ratio)
-{
-    // A fast glide steps at every frame: bridged at its first step, and again
-    // wherever it has gone once that jump has settled. Bridged sooner, a
-    // second cross-fade would fall before the first and fade between two
-    // partial outputs; left to glide, the rest of a fast glide would move the
-    // frames by whole octaves between two syntheses.
-    const bool bigStep = ratio > previousRatio * jumpRatio || ratio * jumpRatio < previousRatio;
-    framesSinceJump = std::min (framesSinceJump + 1, frameSize);
-    pending = pending || bigStep;
-    const bool settled = framesSinceJump >= frameSize / 8 && (! fading() || framesSinceJump >= frameSize);
-    if (! pending || ! settled)
-        return false;
-
-    pending = false;
-    framesSinceJump = 0;
-    return true;
-}
-
 void JumpBridge::start (const CrossFade& newFade, float framingRatio)
 {
     current = Phase::jumping;

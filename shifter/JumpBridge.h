@@ -43,7 +43,24 @@ public:
     // the last jump settles (within N/8 frames of it, or before its
     // cross-fade, up to N frames) is bridged once it has: one jump then
     // takes the ratio wherever it has gone by then.
-    bool isJump (float previousRatio, float ratio); // [audio]
+    bool isJump (float previousRatio, float ratio) // [audio]
+    {
+        // A fast glide steps at every frame: bridged at its first step, and
+        // again wherever it has gone once that jump has settled. Bridged
+        // sooner, a second cross-fade would fall before the first and fade
+        // between two partial outputs; left to glide, the rest of a fast
+        // glide would move the frames by whole octaves between two syntheses.
+        const bool bigStep = ratio > previousRatio * jumpRatio || ratio * jumpRatio < previousRatio;
+        framesSinceJump = framesSinceJump < frameSize ? framesSinceJump + 1 : frameSize;
+        pending = pending || bigStep;
+        const bool settled = framesSinceJump >= frameSize / 8 && (! fading() || framesSinceJump >= frameSize);
+        if (! pending || ! settled)
+            return false;
+
+        pending = false;
+        framesSinceJump = 0;
+        return true;
+    }
 
     // A step is waiting to be bridged: the frames keep their geometry until then.
     bool jumpPending() const { return pending; } // [audio]

@@ -2,27 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-    // Read-out scale for a position that received window weight w. Steady
-    // overlap-add gives about 4 (sum of W1^2 at a hop of N/8), within a few
-    // percent; outside 90 .. 110 % of that the samples are scaled to the nearer
-    // bound, up by at most 1024x (60 dB: the first samples of a new N-sample
-    // frame, where the output of frames 40 times shorter has ended), so a
-    // frame-length change leaves neither a hole nor a bump.
-    constexpr float steadyWeight = 4.0f;
-    constexpr float lowWeightBound = 0.9f * steadyWeight;
-    constexpr float highWeightBound = 1.1f * steadyWeight;
-    constexpr float maxMakeUp = 1024.0f;
-
-    inline float makeUpGain (float w) // [audio]
-    {
-        if (w > highWeightBound)
-            return highWeightBound / w;
-        return w >= lowWeightBound ? 1.0f : lowWeightBound / std::max (w, lowWeightBound / maxMakeUp);
-    }
-}
-
 //==============================================================================
 // Set-up (may allocate)
 
@@ -58,23 +37,6 @@ void OutputRings::clear (float ratio)
 
 //==============================================================================
 // Audio thread
-
-void OutputRings::readAndClear (float* out, int numChannels)
-{
-    const int at = readPos;
-    const float lowGain = makeUpGain (lowWeight[at]);
-    const float highGain = makeUpGain (highWeight[at]);
-    for (int ch = 0; ch < numChannels; ++ch)
-        out[ch] = low[ch][at] * lowGain + high[ch][at] * highGain;
-
-    // The position is free for the frames one ring turn later, which then add
-    // to silence (frames never reach more than N positions ahead).
-    for (int ch = 0; ch < maxChannels; ++ch)
-        low[ch][at] = high[ch][at] = 0.0f;
-    lowWeight[at] = highWeight[at] = 0.0f;
-    coverage = std::max (coverage - 1, 0);
-    readPos = (readPos + 1) & mask;
-}
 
 void OutputRings::addFrame (const Frame& frame, const Read& read)
 {
@@ -175,7 +137,7 @@ void OutputRings::fadeOut (const CrossFade& fade)
             continue;
         }
 
-        const float kept = steadyWeight * (1.0f - fade.newShare (x));
+        const float kept = fullWeight * (1.0f - fade.newShare (x));
         const float lowScale = kept / lowWeight[at];
         const float highScale = kept / highWeight[at];
         for (int ch = 0; ch < maxChannels; ++ch)

@@ -66,7 +66,22 @@ public:
 
     // Writes the output at the read position (numChannels floats, each band
     // made up for its window weight), clears the position and moves on.
-    void readAndClear (float* out, int numChannels); // [audio]
+    void readAndClear (float* out, int numChannels) // [audio]
+    {
+        const int at = readPos;
+        const float lowGain = makeUpGain (lowWeight[at]);
+        const float highGain = makeUpGain (highWeight[at]);
+        for (int ch = 0; ch < numChannels; ++ch)
+            out[ch] = low[ch][at] * lowGain + high[ch][at] * highGain;
+
+        // The position is free for the frames one ring turn later, which then
+        // add to silence (frames never reach more than N positions ahead).
+        for (int ch = 0; ch < maxChannels; ++ch)
+            low[ch][at] = high[ch][at] = 0.0f;
+        lowWeight[at] = highWeight[at] = 0.0f;
+        coverage = coverage > 0 ? coverage - 1 : 0;
+        readPos = (readPos + 1) & mask;
+    }
 
     // Adds a frame from the read position on (see Read); returns nothing, but
     // the positions it reached keep their ratio for the frames after it.
@@ -91,6 +106,27 @@ public:
     void fadeOut (const CrossFade& fade); // [audio]
 
 private:
+    // Read-out scale for a position that received window weight w. Steady
+    // overlap-add gives about 4 (sum of W1^2 at a hop of N/8), within a few
+    // percent; outside 90 .. 110 % of that the samples are scaled to the nearer
+    // bound, up by at most 1024x (60 dB: the first samples of a new N-sample
+    // frame, where the output of frames 40 times shorter has ended), so a
+    // frame-length change leaves neither a hole nor a bump.
+    static constexpr float fullWeight = 4.0f;
+    static constexpr float lowWeightBound = 0.9f * fullWeight;
+    static constexpr float highWeightBound = 1.1f * fullWeight;
+    static constexpr float maxMakeUp = 1024.0f;
+
+    static float makeUpGain (float w) // [audio]
+    {
+        if (w > highWeightBound)
+            return highWeightBound / w;
+        if (w >= lowWeightBound)
+            return 1.0f;
+        constexpr float smallest = lowWeightBound / maxMakeUp;
+        return lowWeightBound / (w < smallest ? smallest : w);
+    }
+
     void add (const Frame& frame, int at, int i, float t, int wi); // [audio]
 
     const int frameSize; // N

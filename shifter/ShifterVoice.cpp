@@ -141,9 +141,30 @@ void ShifterVoice::setRatios (float pitchRatio, float newFormantFactor)
 void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
 {
     juce::ScopedNoDenormals noDenormals;
+    step (in, out, std::clamp (numChannels, 0, maxChannels));
+}
 
-    // The per-channel state exists for two channels only.
-    channelCount = std::clamp (numChannels, 0, maxChannels);
+void ShifterVoice::processBlock (const float* const* in, float* const* out, int numChannels, int numFrames,
+                                 const float* pitchRatios, const float* formantFactors)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int channels = std::clamp (numChannels, 0, maxChannels);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float frameIn[maxChannels] = {}, frameOut[maxChannels] = {};
+        for (int ch = 0; ch < channels; ++ch)
+            frameIn[ch] = in[ch][i];
+        setRatios (pitchRatios[i], formantFactors[i]);
+        step (frameIn, frameOut, channels);
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch][i] = frameOut[ch];
+    }
+}
+
+void ShifterVoice::step (const float* in, float* out, int numChannels)
+{
+    channelCount = numChannels;
 
     // 1. The ratio: a step bigger than a glide is bridged as a jump.
     const bool jumped = bridge.isJump (ratioHistory[(inputPos - 1) & inputMask], targetRatio);
@@ -172,23 +193,5 @@ void ShifterVoice::processFrame (const float* in, float* out, int numChannels)
     {
         synthesisCounter = 0;
         synthesiseFrame();
-    }
-}
-
-void ShifterVoice::processBlock (const float* const* in, float* const* out, int numChannels, int numFrames,
-                                 const float* pitchRatios, const float* formantFactors)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int channels = std::clamp (numChannels, 0, maxChannels);
-    for (int i = 0; i < numFrames; ++i)
-    {
-        float frameIn[maxChannels] = {}, frameOut[maxChannels] = {};
-        for (int ch = 0; ch < channels; ++ch)
-            frameIn[ch] = in[ch][i];
-        setRatios (pitchRatios[i], formantFactors[i]);
-        processFrame (frameIn, frameOut, channels);
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch][i] = frameOut[ch];
     }
 }

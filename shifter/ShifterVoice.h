@@ -75,6 +75,8 @@ private:
     //==============================================================================
     // Lifecycle and per frame (ShifterVoice.cpp)
     void clearSignalState(); // [message]
+    // One frame of processFrame, denormals already flushed; numChannels 0 .. 2.
+    void step (const float* in, float* out, int numChannels); // [audio]
 
     //==============================================================================
     // Analysis (ShifterVoiceAnalysis.cpp)

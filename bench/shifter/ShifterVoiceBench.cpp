@@ -6,7 +6,9 @@
 //   192 kHz (+12 semitones).
 // - The worst single processFrame call: most frames only copy samples, but every
 //   hop one frame carries an analysis and a synthesis (the hop burst), which the
-//   host's block has to absorb.
+//   host's block has to absorb; and the worst 512-frame block call of eight
+//   voices whose hops fall together.
+// - The one-voice and eight-voice cases through frame calls and block calls.
 //
 // Counters: core_pct is the thread's CPU time over the audio's duration, in
 // percent of one core; worst_us is the slowest frame seen and p9995_us the
@@ -117,8 +119,52 @@ namespace
         benchmark::DoNotOptimize (sum);
     }
 
-    void runSecond (std::vector<std::unique_ptr<ShifterVoice>>& voices, const StereoSecond& input, Ratios ratios)
+    // A host block's worth of frames through the block call: the ratios as
+    // per-frame arrays (as the bank hands them over), every voice's output
+    // summed into the block.
+    struct BlockRun
     {
+        static constexpr int blockFrames = 512;
+
+        explicit BlockRun (Ratios ratios)
+            : pitch ((size_t) blockFrames, ratios.pitch), formant ((size_t) blockFrames, ratios.formant)
+        {
+        }
+
+        void run (std::vector<std::unique_ptr<ShifterVoice>>& voices, const StereoSecond& input, int start, int count)
+        {
+            const float* in[2] = { input.left.data() + start, input.right.data() + start };
+            float* out[2] = { voiceLeft.data(), voiceRight.data() };
+            std::fill (sumLeft.begin(), sumLeft.begin() + count, 0.0f);
+            std::fill (sumRight.begin(), sumRight.begin() + count, 0.0f);
+            for (auto& voice : voices)
+            {
+                voice->processBlock (in, out, 2, count, pitch.data(), formant.data());
+                for (int i = 0; i < count; ++i)
+                {
+                    sumLeft[(size_t) i] += voiceLeft[(size_t) i];
+                    sumRight[(size_t) i] += voiceRight[(size_t) i];
+                }
+            }
+            benchmark::DoNotOptimize (sumLeft.data());
+            benchmark::DoNotOptimize (sumRight.data());
+        }
+
+        std::vector<float> pitch, formant;
+        std::vector<float> voiceLeft = std::vector<float> (blockFrames), voiceRight = std::vector<float> (blockFrames);
+        std::vector<float> sumLeft = std::vector<float> (blockFrames), sumRight = std::vector<float> (blockFrames);
+    };
+
+    // One second of audio, frame by frame (blockRun null) or in blocks.
+    void runSecond (std::vector<std::unique_ptr<ShifterVoice>>& voices, const StereoSecond& input, Ratios ratios, BlockRun* blockRun)
+    {
+        if (blockRun != nullptr)
+        {
+            for (int start = 0; start < input.frames(); start += BlockRun::blockFrames)
+                blockRun->run (voices, input, start, std::min (BlockRun::blockFrames, input.frames() - start));
+            return;
+        }
+
         for (int i = 0; i < input.frames(); ++i)
         {
             const float in[2] = { input.left[(size_t) i], input.right[(size_t) i] };
@@ -126,15 +172,17 @@ namespace
         }
     }
 
-    void runVoices (benchmark::State& state, double sampleRate, int numVoices, Ratios ratios)
+    void runVoices (benchmark::State& state, double sampleRate, int numVoices, Ratios ratios, bool blocks)
     {
         const StereoSecond input (sampleRate);
         auto voices = makeVoices (numVoices, sampleRate);
-        runSecond (voices, input, ratios); // past the onset: every bin running
+        BlockRun blockRun (ratios);
+        BlockRun* const byBlock = blocks ? &blockRun : nullptr;
+        runSecond (voices, input, ratios, byBlock); // past the onset: every bin running
 
         const double cpuStart = threadCpuSeconds();
         for (auto _ : state)
-            runSecond (voices, input, ratios);
+            runSecond (voices, input, ratios, byBlock);
         const double cpuSeconds = threadCpuSeconds() - cpuStart;
 
         constexpr double audioSecondsPerIteration = 1.0;
@@ -143,17 +191,48 @@ namespace
     }
 
     //==============================================================================
-    // args: pitch ratio in thousandths, timbre off (0) or on (1)
+    // args: pitch ratio in thousandths, timbre off (0) or on (1), frame calls
+    // (0) or block calls (1)
     void oneStereoVoice48k (benchmark::State& state)
     {
         constexpr double sampleRate = 48000.0;
-        runVoices (state, sampleRate, 1, ratiosFor (state.range (0) / argScale, state.range (1) != 0));
+        runVoices (state, sampleRate, 1, ratiosFor (state.range (0) / argScale, state.range (1) != 0), state.range (2) != 0);
     }
 
-    // args: sample rate, pitch shift in semitones, timbre off (0) or on (1)
+    // args: sample rate, pitch shift in semitones, timbre off (0) or on (1),
+    // frame calls (0) or block calls (1)
     void eightStereoVoices (benchmark::State& state)
     {
-        runVoices (state, (double) state.range (0), maxVoices, ratiosForSemitones ((float) state.range (1), state.range (2) != 0));
+        runVoices (state, (double) state.range (0), maxVoices, ratiosForSemitones ((float) state.range (1), state.range (2) != 0), state.range (3) != 0);
+    }
+
+    // args: sample rate, pitch ratio in thousandths, voices; timbre on, block
+    // calls of 512 frames, every voice's hops falling on the same frames
+    void worstBlock (benchmark::State& state)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto sampleRate = (double) state.range (0);
+        const auto ratios = ratiosFor (state.range (1) / argScale, true);
+        const StereoSecond input (sampleRate);
+        auto voices = makeVoices ((int) state.range (2), sampleRate);
+        BlockRun blockRun (ratios);
+        runSecond (voices, input, ratios, &blockRun);
+
+        double worstSeconds = 0.0, totalSeconds = 0.0;
+        int blocks = 0;
+        for (auto _ : state)
+            for (int start = 0; start + BlockRun::blockFrames <= input.frames(); start += BlockRun::blockFrames)
+            {
+                const auto begin = Clock::now();
+                blockRun.run (voices, input, start, BlockRun::blockFrames);
+                const double seconds = std::chrono::duration<double> (Clock::now() - begin).count();
+                worstSeconds = std::max (worstSeconds, seconds);
+                totalSeconds += seconds;
+                ++blocks;
+            }
+        state.counters["worst_us"] = worstSeconds * microsecondsPerSecond;
+        state.counters["mean_us"] = totalSeconds / std::max (blocks, 1) * microsecondsPerSecond;
+        state.counters["block_us"] = microsecondsPerSecond * BlockRun::blockFrames / sampleRate;
     }
 
     // args: sample rate, pitch ratio in thousandths, voices; timbre on
@@ -192,16 +271,22 @@ namespace
 
 BENCHMARK (oneStereoVoice48k)
     ->Name ("ShifterVoice/oneStereo48k")
-    ->ArgNames ({ "ratio_x1000", "timbre" })
-    ->ArgsProduct ({ { 500, 1000, 1500, 2000, 4000 }, { 0, 1 } })
+    ->ArgNames ({ "ratio_x1000", "timbre", "block" })
+    ->ArgsProduct ({ { 500, 1000, 1500, 2000, 4000 }, { 0, 1 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (eightStereoVoices)
     ->Name ("ShifterVoice/eightStereo")
-    ->ArgNames ({ "rate", "semitones", "timbre" })
-    ->Args ({ 48000, 7, 1 })
-    ->Args ({ 192000, 12, 0 })
-    ->Args ({ 192000, 12, 1 })
+    ->ArgNames ({ "rate", "semitones", "timbre", "block" })
+    ->ArgsProduct ({ { 48000 }, { 7 }, { 1 }, { 0, 1 } })
+    ->ArgsProduct ({ { 192000 }, { 12 }, { 0, 1 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (worstBlock)
+    ->Name ("ShifterVoice/worstBlock")
+    ->ArgNames ({ "rate", "ratio_x1000", "voices" })
+    ->Args ({ 48000, 1498, maxVoices }) // +7 semitones
+    ->Args ({ 192000, 2000, maxVoices }) // +12 semitones
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (worstFrame)
