@@ -1,6 +1,7 @@
 #include "shifter/OutputRings.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 
 //==============================================================================
 // Set-up (may allocate)
@@ -45,40 +46,102 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     // frame overlapping a position moves through the input there at the same
     // rate. The frame ends where its read reaches frame sample N; positions
     // before its read starts (a negative start) take nothing.
+    //
+    // In two stages, a chunk of positions at a time: where each position
+    // reads (the read moves on position by position), then the adding,
+    // four positions at a time.
     const int n = frameSize;
     const float windowStep = (float) n / (float) read.length;
     double readFrom = read.start;
     float w = 0.0f;
     int j = 0;
-    for (; j < read.length; ++j, w += windowStep)
+    bool ended = false;
+    while (j < read.length && ! ended)
     {
-        const int at = (readPos + j) & mask;
-        if (j >= coverage)
-            positionRatio[at] = read.ratio;
+        int planned = 0;
+        for (; j < read.length && planned < Plan::chunk; ++j, w += windowStep)
+        {
+            const int at = (readPos + j) & mask;
+            if (j >= coverage)
+                positionRatio[at] = read.ratio;
 
-        const float g = (float) readFrom;
-        if (! (g < (float) n))
-            break;
+            const float g = (float) readFrom;
+            if (! (g < (float) n))
+            {
+                ended = true;
+                break;
+            }
 
-        readFrom += (double) positionRatio[at] / read.framing;
-        if (g < 0.0f)
-            continue;
+            readFrom += (double) positionRatio[at] / read.framing;
+            if (g < 0.0f)
+                continue;
 
-        const int i = (int) g;
-        const int wi = read.stretchWindows ? std::min ((int) w, n - 1) : i;
-        add (frame, at, i, g - (float) i, wi);
+            const int i = (int) g;
+            plan.position[planned] = at;
+            plan.index[planned] = i;
+            plan.fraction[planned] = g - (float) i;
+            plan.window[planned] = read.stretchWindows ? std::min ((int) w, n - 1) : i;
+            plan.share[planned] = frame.fadeIn != nullptr ? frame.fadeIn->newShare ((at - frame.fadeIn->origin) & mask) : 1.0f;
+            ++planned;
+        }
+        addPlanned (frame, planned);
     }
     coverage = std::max (coverage, j);
 }
 
-void OutputRings::add (const Frame& frame, int at, int i, float t, int wi)
+void OutputRings::addPlanned (const Frame& frame, int count)
 {
     // Frame sample i, interpolated towards i + 1 by t, under the synthesis
     // windows at wi, for every channel. Each band's weight takes the window
     // product a steady partial carries there: the analysis window where the
-    // frame is read times the band's synthesis window.
-    const float share = frame.fadeIn != nullptr ? frame.fadeIn->newShare ((at - frame.fadeIn->origin) & mask) : 1.0f;
-    const float lowWindow = frame.lowWindow[wi] * share, highWindow = frame.highWindow[wi] * share;
+    // frame is read times the band's synthesis window. Four positions at a
+    // time where they lie side by side in the rings (all but across the
+    // ring's wrap), with the same arithmetic as one at a time.
+    int c = 0;
+    for (; c + 4 <= count; c += 4)
+    {
+        const int at = plan.position[c];
+        if (plan.position[c + 3] != at + 3)
+        {
+            for (int e = c; e < c + 4; ++e)
+                addOne (frame, e);
+            continue;
+        }
+
+        const int* i = plan.index + c;
+        const int* wi = plan.window + c;
+        const __m128 t = _mm_loadu_ps (plan.fraction + c);
+        const __m128 share = _mm_loadu_ps (plan.share + c);
+        const float* w1 = frame.lowWindow;
+        const float* w2 = frame.highWindow;
+        const __m128 lowWindow = _mm_mul_ps (_mm_setr_ps (w1[wi[0]], w1[wi[1]], w1[wi[2]], w1[wi[3]]), share);
+        const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[wi[0]], w2[wi[1]], w2[wi[2]], w2[wi[3]]), share);
+        for (int ch = 0; ch < frame.channels; ++ch)
+        {
+            addInterpolated (frame.low[ch], i, t, lowWindow, low[ch] + at);
+            addInterpolated (frame.high[ch], i, t, highWindow, high[ch] + at);
+        }
+        const __m128 analysis = _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]);
+        _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (analysis, lowWindow)));
+        _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (analysis, highWindow)));
+    }
+    for (; c < count; ++c)
+        addOne (frame, c);
+}
+
+void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
+{
+    const __m128 s0 = _mm_setr_ps (source[i[0]], source[i[1]], source[i[2]], source[i[3]]);
+    const __m128 s1 = _mm_setr_ps (source[i[0] + 1], source[i[1] + 1], source[i[2] + 1], source[i[3] + 1]);
+    const __m128 sample = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), t));
+    _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
+}
+
+void OutputRings::addOne (const Frame& frame, int c)
+{
+    const int at = plan.position[c], i = plan.index[c], wi = plan.window[c];
+    const float t = plan.fraction[c];
+    const float lowWindow = frame.lowWindow[wi] * plan.share[c], highWindow = frame.highWindow[wi] * plan.share[c];
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         const float* lo = frame.low[ch];

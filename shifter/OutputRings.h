@@ -11,6 +11,8 @@
 #include "shifter/CrossFade.h"
 #include "shifter/OwnedBuffer.h"
 
+#include <emmintrin.h>
+
 class OutputRings
 {
 public:
@@ -127,7 +129,21 @@ private:
         return lowWeightBound / (w < smallest ? smallest : w);
     }
 
-    void add (const Frame& frame, int at, int i, float t, int wi); // [audio]
+    // Where the positions of one chunk of a frame read it: ring position,
+    // frame sample and fraction, window position and the new output's share.
+    struct Plan
+    {
+        static constexpr int chunk = 256;
+        int position[chunk];
+        int index[chunk];
+        float fraction[chunk];
+        int window[chunk];
+        float share[chunk];
+    };
+
+    void addPlanned (const Frame& frame, int count); // [audio]
+    void addOne (const Frame& frame, int c); // [audio]
+    static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
 
     const int frameSize; // N
     const int mask; // 2N - 1
@@ -148,4 +164,5 @@ private:
     // and kept by every later frame overlapping it, so overlapping frames
     // read each position at the same rate, in phase, even while the ratio glides.
     OwnedBuffer<float> positionRatio;
+    Plan plan;
 };
