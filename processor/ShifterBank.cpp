@@ -51,6 +51,9 @@ void ShifterBank::release()
 void ShifterBank::processBlock (const BlockControls& controls, const float* const* in, float* const* out,
                                 int numChannels, int numFrames)
 {
+    // The per-frame arrays hold maxBlockFrames; a caller that passes more gets
+    // that many frames processed rather than memory overwritten.
+    numFrames = std::clamp (numFrames, 0, maxBlockFrames);
     for (int ch = 0; ch < maxChannels; ++ch)
         std::fill (out[ch], out[ch] + numFrames, 0.0f);
     if (! prepared)

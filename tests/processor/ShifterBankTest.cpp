@@ -395,3 +395,32 @@ TEST (ShifterBank, ProcessingNeverAllocates)
     }
     EXPECT_EQ (scope.allocations(), 0u);
 }
+
+TEST (ShifterBank, TakesNoMoreFramesThanItsArraysHold)
+{
+    // A caller passing more than maxBlockFrames gets that many processed and
+    // the rest of its buffers left alone, not memory written past the arrays.
+    constexpr int tooMany = ShifterBank::maxBlockFrames + 44;
+    constexpr float untouched = 99.0f;
+    ShifterBank bank;
+    bank.prepare ((float) sampleRate);
+    std::array<NoteSlot, ShifterBank::numVoices> slots {};
+    const auto input = signals::noise (tooMany, 5);
+    std::vector<float> wheel (tooMany, 4.0f), left (tooMany, untouched), right (tooMany, untouched);
+
+    ShifterBank::BlockControls controls;
+    controls.slots = &slots;
+    controls.mainSemitones = controls.timbreSemitones = wheel.data();
+    const float* in[] = { input.data(), input.data() };
+    float* out[] = { left.data(), right.data() };
+    bank.processBlock (controls, in, out, 2, tooMany);
+
+    for (int i = 0; i < tooMany; ++i)
+    {
+        SCOPED_TRACE (i);
+        if (i < ShifterBank::maxBlockFrames)
+            ASSERT_NE (left[(size_t) i], untouched);
+        else
+            ASSERT_EQ (left[(size_t) i], untouched);
+    }
+}
