@@ -1,11 +1,13 @@
 // The processor used from two threads at once, as a host with an open window
 // uses it: blocks run on an audio thread of their own while the message thread
-// moves parameters, types wheel values, flips the MIDI mode, picks ranges,
-// toggles the size, restores a state, and opens and closes the editor. Under
-// ThreadSanitizer (scripts/test.sh --thread) a data race in the project's own
-// code fails the run; in every build the output stays finite and the processor
-// ends where the last changes put it.
+// moves parameters, types wheel values into the window's value entry, flips
+// the MIDI mode, picks ranges, toggles the size, restores a state, and opens
+// and closes the editor. Under ThreadSanitizer (scripts/test.sh --thread) a
+// data race in the project's own code fails the run; in every build the output
+// stays finite and the processor ends where the last changes put it.
 
+#include "editor/EditorMain.h"
+#include "editor/TarvendaleAudioProcessorEditor.h"
 #include "processor/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -24,6 +27,9 @@ namespace
     // How long the message thread waits for the audio thread to finish a block
     // before it makes its next change; bounds the test if the audio thread stalls.
     constexpr auto blockWait = std::chrono::milliseconds (2000);
+
+    // How long the message loop may take to deliver a typed value's Return.
+    constexpr int returnWaitMs = 2000;
 
     // Blocks on an audio thread of their own until destroyed: noise in, random
     // notes and pitch-bends, now and then a bypassed block.
@@ -135,6 +141,36 @@ namespace
             wiggleControls (*child, rng);
         }
     }
+
+    // Types into a wheel of an open window as a user does: a right-click opens
+    // the value entry, the text goes in through the entry's input filter, and
+    // Return reaches the wheel through the entry's listeners, which the message
+    // loop calls. True once the entry has closed on that Return.
+    bool typeIntoWheel (juce::AudioProcessorEditor& window, int wheelIndex, const juce::String& text)
+    {
+        auto& panel = *dynamic_cast<TarvendaleAudioProcessorEditor&> (window).editorMain;
+        auto& wheel = wheelIndex == 0 ? *panel.mainWheelSlider : *panel.timbWheelSlider;
+
+        const auto at = wheel.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        wheel.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at,
+                           juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                           juce::MouseInputSource::defaultTiltY, &wheel, &wheel, now, at, now, 1, false });
+        if (wheel.valueEntry == nullptr)
+            return false;
+
+        juce::Component::SafePointer<juce::TextEditor> entry (wheel.valueEntry.get());
+        entry->selectAll();
+        entry->insertTextAtCaret (text);
+        entry->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) returnWaitMs;
+        while (entry != nullptr && entry->isVisible() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        return entry == nullptr || ! entry->isVisible();
+    }
 }
 
 TEST (TarvendaleAudioProcessorThreads, MessageThreadChangesWhileBlocksRunAreRaceFree)
@@ -152,6 +188,11 @@ TEST (TarvendaleAudioProcessorThreads, MessageThreadChangesWhileBlocksRunAreRace
     std::uniform_int_distribution<int> action (0, 9);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int blocksMissed = 0;
+
+    // Shifts that fit a range, that widen it, and that fit none ("out of range").
+    const juce::String typedShifts[] = { "7", "-12.5", "3*4", "24", "0", "30" };
+    std::uniform_int_distribution<size_t> pickShift (0, std::size (typedShifts) - 1);
+    int valuesTyped = 0, returnsLost = 0;
 
     {
         AudioThread audio (p);
@@ -172,10 +213,13 @@ TEST (TarvendaleAudioProcessorThreads, MessageThreadChangesWhileBlocksRunAreRace
                     h.setNormalised (ParameterIds::toggleSize, unit (rng) < 0.5f ? 0.0f : 1.0f);
                     p.setMidiSingle (unit (rng) < 0.5f);
                     break;
-                case 2: // a value typed into a wheel
-                    p.setParameterFromValue (ParameterIds::mainRange, 5.0f);
-                    p.setParameterFromValue (ParameterIds::mainWheelPar, unit (rng));
-                    p.requestWheelJump (0, unit (rng));
+                case 2: // a value typed into a wheel of the window
+                    if (editor == nullptr)
+                        editor.reset (p.createEditorIfNeeded());
+                    if (typeIntoWheel (*editor, unit (rng) < 0.5f ? 0 : 1, typedShifts[pickShift (rng)]))
+                        ++valuesTyped;
+                    else
+                        ++returnsLost;
                     break;
                 case 3: // a state restored
                     p.setStateInformation (savedState.getData(), (int) savedState.getSize());
@@ -219,6 +263,8 @@ TEST (TarvendaleAudioProcessorThreads, MessageThreadChangesWhileBlocksRunAreRace
     }
 
     EXPECT_EQ (blocksMissed, 0) << "the audio thread kept running";
+    EXPECT_GT (valuesTyped, 0);
+    EXPECT_EQ (returnsLost, 0) << "every typed value's Return reached its wheel";
     EXPECT_EQ (p.mainWheel.rangeSemitones, 24.0) << "the restored range";
     EXPECT_FLOAT_EQ ((float) p.mainWheel.target, 0.8f) << "the restored setting";
     EXPECT_FALSE (p.midiSingle);
