@@ -1,6 +1,13 @@
 #include "shifter/FrameGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Above the length floor frames overlap at least four deep.
+    constexpr float minimumOverlapShare = 0.25f;
+}
 
 FrameGeometry::FrameGeometry (int n, float r)
     : ratio (r)
@@ -27,5 +34,10 @@ FrameGeometry::FrameGeometry (int n, float r)
     }
 
     floored = unfloored < lengthFloor;
-    exactSynthesisHop = floored ? (float) synthesisHop : (float) analysisHop / r;
+    if (! floored)
+        exactSynthesisHop = (float) analysisHop / r;
+    else if (r < 1.0f)
+        exactSynthesisHop = (float) synthesisHop;
+    else
+        exactSynthesisHop = std::max (std::floor (std::min ((float) synthesisHop, (float) n / r * minimumOverlapShare)), 1.0f);
 }

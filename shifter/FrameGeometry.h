@@ -28,11 +28,19 @@ public:
     bool floored; // the length floor binds: hops and lengths stop following the ratio
 
     // The synthesis hop that makes analysisHop / hop equal the ratio exactly
-    // where the ratio is followed; the plain hop at the floor.
+    // where the ratio is followed. At the floor below ratio 1, the plain hop;
+    // above ratio 1 a whole number of samples, the plain hop or less where the
+    // frames (N / r samples) would otherwise overlap fewer than four deep: a
+    // hop of N / (8 r) would synthesise ever more often as the ratio rises.
     float exactSynthesisHop;
 
     // Below ratio 1 the analysis reads the input stretched: the frames' framing.
     bool stretched() const { return ratio < 1.0f; }
     // The ratio the analysis frames are read at: the ratio below 1, else 1.
     float framing() const { return stretched() ? ratio : 1.0f; }
+    // At 1 and above: the frame samples between two consecutive frames' reads
+    // where they overlap, the span their phases must advance over. The
+    // analysis hop, over which the advances are measured; at the floor, the
+    // read of a whole hop.
+    double frameSpan() const { return floored ? (double) exactSynthesisHop * ratio : (double) analysisHop; }
 };

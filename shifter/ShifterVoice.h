@@ -89,6 +89,7 @@ private:
     void updateAges(); // [audio]
     void analysePhases (int channel, bool reframed); // [audio]
     void reframeAdvances (int channel, float oldFraming); // [audio]
+    void floorAdvances (int channel); // [audio]
     void shiftFormants(); // [audio]
 
     //==============================================================================
@@ -108,6 +109,7 @@ private:
     //==============================================================================
     // Frame placement, geometry and jumps (ShifterVoicePlacement.cpp)
     void placeNextFrame(); // [audio]
+    double placementSpan() const; // [audio]
     double steadyLeadIn() const; // [audio]
     void measurePlacedSpan (double readStart); // [audio]
     void updateGeometry(); // [audio]

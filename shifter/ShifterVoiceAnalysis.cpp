@@ -89,14 +89,22 @@ void ShifterVoice::analyse()
     // are for output frames of another frequency scale than the last: they are
     // re-measured. After a jump the first new frame continues the old output's
     // phases instead.
+    // Below the length floor the frames are read a synthesis hop apart, less
+    // input than the analysis hop: their advances are re-measured too. Above
+    // it they are read further apart than the analysis hop (see floorAdvances).
     const bool replaced = spanPlaced && (framing != synthesisFraming || placedSpan != (double) framing * (double) synthesisHop);
-    const bool reframed = ! bridge.continuesPhases() && (framing != oldFraming || replaced);
-    advanceSpan = (double) geometry.analysisHop;
+    const bool continuing = bridge.continuesPhases();
+    const bool reframed = ! continuing && (framing != oldFraming || replaced || (geometry.floored && geometry.stretched()));
+    const bool spanFollowsRatio = geometry.floored && ! geometry.stretched();
+    const bool floorSpanned = ! continuing && ! reframed && spanFollowsRatio;
+    advanceSpan = spanFollowsRatio ? geometry.frameSpan() : (double) geometry.analysisHop;
     for (int ch = 0; ch < channelCount; ++ch)
     {
         analysePhases (ch, reframed);
         if (reframed)
             reframeAdvances (ch, oldFraming);
+        else if (floorSpanned)
+            floorAdvances (ch);
     }
     analysisFraming = framing;
 
@@ -346,6 +354,29 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
         const double turned = wrapped (rate * advanceSpan);
         advance.re[k] = (float) std::cos (turned);
         advance.im[k] = (float) std::sin (turned);
+    }
+}
+
+void ShifterVoice::floorAdvances (int ch)
+{
+    // Above the length floor consecutive frames are read the frame samples of
+    // a whole hop apart (FrameGeometry::frameSpan), more than the analysis hop
+    // the advances were measured over. Each advance becomes the turn its
+    // partial (the frequency nearest the bin's centre that gives the measured
+    // turn) makes over that span, so the frames meet in phase; restarted bins
+    // keep their analysed phasor. Without it a tone at ratio 12, N = 2048,
+    // came out 32 dB down.
+    const double binRate = twoPi / (double) frameSize();
+    const double hop = (double) geometry.analysisHop;
+    const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
+    for (int k = 0; k < geometry.activeBins; ++k)
+    {
+        if ((binRestart[k] & restartedNow) != 0)
+            continue;
+        const double turn = std::atan2 ((double) advance.im[k], (double) advance.re[k]);
+        const double spanned = wrapped (rateNearBin (turn, binRate * (double) k, hop) * advanceSpan);
+        advance.re[k] = (float) std::cos (spanned);
+        advance.im[k] = (float) std::sin (spanned);
     }
 }
 

@@ -52,7 +52,7 @@ void ShifterVoice::placeNextFrame()
     // of the frames' spacing per frame, so the input is read at most 25 %
     // faster or slower while the delay settles; after a jump (whose first
     // frame starts at once) it waits for the cross-fade.
-    const double hopEnd = (double) geometry.analysisHop;
+    const double hopEnd = placementSpan();
     const int reach = 2 * frameSize();
     const auto ratioAt = [this] (int x) // [audio]
     { return (double) rings.ratioAt (x, geometry.ratio); };
@@ -85,6 +85,14 @@ void ShifterVoice::placeNextFrame()
     synthesisHop = hop;
     hopRemainder = 0.0f;
     framePhase = advanced - hopEnd;
+}
+
+double ShifterVoice::placementSpan() const
+{
+    // At 1 and above, the frame samples between consecutive frames' reads:
+    // one analysis hop; above the length floor, where the span follows the
+    // ratio (see floorAdvances), the span the newest advances were made for.
+    return geometry.floored ? advanceSpan : (double) geometry.analysisHop;
 }
 
 double ShifterVoice::steadyLeadIn() const
@@ -206,8 +214,8 @@ void ShifterVoice::recordOldPhases (int elapsed)
     const double half = (double) halfSize;
     // The last frame's read started where the next one's (framePhase) starts
     // less the read of the hop between them, plus the analysis hop.
-    const bool placed = ! spanPlaced && ! geometry.stretched() && ! geometry.floored;
-    const double lastStart = placed ? framePhase + (double) geometry.analysisHop - (double) synthesisHop * ratio : 0.0;
+    const bool placed = ! spanPlaced && ! geometry.stretched();
+    const double lastStart = placed ? framePhase + placementSpan() - (double) synthesisHop * ratio : 0.0;
     const double reach = lastStart + (double) (elapsed + bridge.crossFade().centre()) * ratio;
     const int bins = std::max (geometry.activeBins, 0);
     for (int ch = 0; ch < channelCount; ++ch)
@@ -248,10 +256,11 @@ void ShifterVoice::continuePhases (int ch)
     // running phase is set so that its sinusoid meets the old output's, recorded
     // at the old framing's bin that maps to it, at the cross-fade's centre. Its
     // advance is the one that frequency makes over an analysis hop of the new
-    // framing, for the syntheses before the next analysis (the last measured
-    // one may straddle two framings). The other bins then follow their peaks.
+    // framing (at 1 and above, the frames' span), for the syntheses before the
+    // next analysis (the last measured one may straddle two framings). The
+    // other bins then follow their peaks.
     const double framing = (double) geometry.framing();
-    const double hop = (double) geometry.analysisHop;
+    const double hop = geometry.stretched() ? (double) geometry.analysisHop : geometry.frameSpan();
     const double half = (double) halfSize;
     const double reach = (double) bridge.crossFade().centre() * (double) geometry.ratio;
     const double mapping = (double) bridge.framingRatio();

@@ -62,7 +62,7 @@ void ShifterVoice::synthesiseFrame()
     // The next frame's place, by the newest ratio's geometry.
     const bool wasStretched = geometry.stretched();
     updateGeometry();
-    if (! wasStretched && ! geometry.stretched() && ! geometry.floored)
+    if (! wasStretched && ! geometry.stretched())
     {
         placeNextFrame();
         spanPlaced = false;
@@ -472,16 +472,14 @@ void ShifterVoice::overlapAddFrame()
     // At 1 and above the frame is read at each position's ratio until its end
     // (frame sample N), compressed into about N / ratio positions, from
     // framePhase (see placeNextFrame); both windows are read where the frame
-    // is. At the length floor the frame keeps the floored length and its
-    // windows are stretched over it. Unfloored, the frame runs until its read
-    // reaches its end: past N positions where earlier frames below ratio 1
-    // set ratios under 1.
+    // is, at the length floor too (stretched over the floored length, they
+    // would be read over only the first N / (r L) of it). The frame runs until
+    // its read reaches its end: past N positions where earlier frames below
+    // ratio 1 set ratios under 1.
     const int reach = 2 * frameSize() - 1; // never onto the position being read
     OutputRings::Read read {};
     if (geometry.stretched())
         read = { 0.0, (double) analysisFraming, reach, geometry.ratio, false };
-    else if (geometry.floored)
-        read = { 0.0, 1.0, geometry.synthesisLength, geometry.ratio, true };
     else
         read = { framePhase, 1.0, reach, geometry.ratio, false };
     rings.addFrame (frame, read);

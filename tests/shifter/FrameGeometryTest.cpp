@@ -3,6 +3,7 @@
 
 #include "shifter/FrameGeometry.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST (FrameGeometry, HopsLengthsAndBinsFollowTheRatioUntilTheFloor)
@@ -47,17 +48,36 @@ TEST (FrameGeometry, HopsLengthsAndBinsFollowTheRatioUntilTheFloor)
 TEST (FrameGeometry, ExactSynthesisHopMakesTheHopRatioThePitchRatio)
 {
     // Where the ratio is followed, analysisHop / exactSynthesisHop is the
-    // ratio (within float rounding of the division); at the floor the hop is
-    // the plain one.
+    // ratio (within float rounding of the division), and consecutive frames
+    // are read one analysis hop apart. At the floor below 1 the hop is the
+    // plain one. Above it the hop is whole, at most the plain one, short
+    // enough that the frames (N / r samples) overlap at least four deep, and
+    // the frames are read that hop's worth apart.
     constexpr float divisionTolerance = 1e-6f;
+    constexpr float minimumOverlap = 4.0f;
     for (int n : { 2048, 4096, 8192 })
-        for (float ratio : { 0.2f, 0.5f, 0.749f, 1.0f, 1.0595f, 1.5f, 3.0f, 8.0f, 0.01f, 40.0f })
+        for (float ratio : { 0.2f, 0.5f, 0.749f, 1.0f, 1.0595f, 1.5f, 3.0f, 8.0f, 0.01f, 12.0f, 40.0f, 96.0f })
         {
             SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << ratio);
             const FrameGeometry g (n, ratio);
-            if (g.floored)
-                EXPECT_EQ (g.exactSynthesisHop, (float) g.synthesisHop);
-            else
+            if (! g.floored)
+            {
                 EXPECT_NEAR ((float) g.analysisHop / g.exactSynthesisHop / ratio, 1.0f, divisionTolerance);
+                if (! g.stretched())
+                {
+                    EXPECT_EQ (g.frameSpan(), (double) g.analysisHop);
+                }
+            }
+            else if (g.stretched())
+            {
+                EXPECT_EQ (g.exactSynthesisHop, (float) g.synthesisHop);
+            }
+            else
+            {
+                EXPECT_EQ (g.exactSynthesisHop, std::floor (g.exactSynthesisHop));
+                EXPECT_LE (g.exactSynthesisHop, (float) g.synthesisHop);
+                EXPECT_GE ((float) n / ratio / g.exactSynthesisHop, minimumOverlap);
+                EXPECT_EQ (g.frameSpan(), (double) g.exactSynthesisHop * ratio);
+            }
         }
 }

@@ -200,6 +200,10 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         { 4096, 48000.0, 100.0, 0.71f, 4.0f, 0.01 },
         { 8192, 48000.0, 100.0, 0.71f, 12.0f, 0.01 },
         { 2048, 48000.0, 8000.0, 0.5f, 2.0f, 0.5 },
+        { 2048, 48000.0, 1000.0, 2.0f, 12.0f, 0.1 },
+        { 2048, 48000.0, 1000.0, 12.0f, 1.5f, 0.1 },
+        { 2048, 48000.0, 1000.0, 0.25f, 12.0f, 0.3 },
+        { 2048, 48000.0, 1000.0, 0.0625f, 12.0f, 1.0 },
         // Not yet mended: a glide from above ratio 1 to 1/16 within 100 ms
         // at N = 8192 still reads the new frames where the old ones set a
         // far higher ratio, squeezed 15-fold: a 10 dB dip and 492 zeros.
@@ -230,4 +234,47 @@ TEST (ShifterVoice, NoiseKeepsItsLevelThroughJumpsEvery40Ms)
             EXPECT_GT (r.lowestDb, -toleranceDb);
             EXPECT_LT (r.highestDb, toleranceDb);
         }
+}
+
+TEST (ShifterVoice, ToneKeepsItsLevelAcrossTheClampedRange)
+{
+    // A steady tone at steady ratios far from 1, through the length floor
+    // (above N / 250 and below 250 / N the frame lengths stop following the
+    // ratio): the shifted tone keeps the input's level. Tones are chosen so
+    // the shifted one lies between 60 Hz and 0.45 of the sample rate.
+    constexpr double sampleRate = 48000.0;
+    constexpr double toleranceDb = 3.0;
+    struct Case
+    {
+        int n;
+        float ratio;
+        double hz;
+        double tolerance = toleranceDb;
+    };
+    const Case cases[] = {
+        { 2048, 12.0f, 220.0 },
+        { 2048, 16.0f, 100.0 },
+        { 2048, 32.0f, 220.0 },
+        { 2048, 64.0f, 100.0 },
+        { 4096, 96.0f, 220.0 },
+        { 8192, 96.0f, 100.0 },
+        { 8192, 40.0f, 220.0 },
+        { 2048, 0.0625f, 1000.0 },
+        { 2048, 0.02f, 4000.0 },
+        { 2048, 0.01f, 8000.0 },
+        { 4096, 0.0625f, 4000.0 },
+        { 8192, 0.01f, 12000.0 },
+        // Not yet mended: at ratio 96 and N = 2048 a 220 Hz tone sits at bin
+        // 9.4 of 10 active bins, and the silent bins above cut its main lobe
+        // (-4.8 dB). Below ratio 1 the input is read with linear
+        // interpolation, which loses a high tone's level: a 16 kHz tone at
+        // ratio 0.01 comes out 4.2 dB down (12 kHz: 2.6 dB).
+        { 2048, 96.0f, 220.0, 5.0 },
+        { 2048, 0.01f, 16000.0, 4.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.n << ", ratio " << c.ratio << ", " << c.hz << " Hz");
+        EXPECT_NEAR (measure::toneLevelDb (c.n, sampleRate, c.ratio, c.hz), 0.0, c.tolerance);
+    }
 }
