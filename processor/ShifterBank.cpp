@@ -48,6 +48,18 @@ void ShifterBank::release()
 //==============================================================================
 // Audio thread
 
+namespace
+{
+    // Every value of the run equals the first (as floats compare).
+    bool restsThroughout (const float* values, int numFrames)
+    {
+        for (int i = 1; i < numFrames; ++i)
+            if (values[i] != values[0])
+                return false;
+        return true;
+    }
+}
+
 void ShifterBank::processBlock (const BlockControls& controls, const float* const* in, float* const* out,
                                 int numChannels, int numFrames)
 {
@@ -60,11 +72,12 @@ void ShifterBank::processBlock (const BlockControls& controls, const float* cons
         return;
 
     const auto& slots = *controls.slots;
+    const bool wheelsRest = restsThroughout (controls.mainSemitones, numFrames) && restsThroughout (controls.timbreSemitones, numFrames);
 
     // Single mode: one voice at full gain, the slot's level is not applied.
     if (controls.single)
     {
-        findRatios (slots[0].semitones, controls, numFrames);
+        findRatios (slots[0].semitones, controls, numFrames, wheelsRest);
         runVoice (*voices[0], in, out, numChannels, numFrames, nullptr);
         return;
     }
@@ -76,7 +89,7 @@ void ShifterBank::processBlock (const BlockControls& controls, const float* cons
             continue;
 
         const auto& slot = slots[(size_t) i];
-        findRatios (slot.semitones, controls, sounding);
+        findRatios (slot.semitones, controls, sounding, wheelsRest);
         runVoice (*voices[(size_t) slot.voiceIndex], in, out, numChannels, sounding, controls.levels[(size_t) i]);
     }
 }
@@ -84,14 +97,16 @@ void ShifterBank::processBlock (const BlockControls& controls, const float* cons
 // Pitch ratio exp ((A + s) k) and formant factor exp ((A + s) k - (s + B) k)
 // per frame, s being the note's transposition: the note cancels out of the
 // formant factor, apart from rounding. The wheels rest more often than they
-// move, so the exponentials are taken only where A or B changes.
-void ShifterBank::findRatios (float noteSemitones, const BlockControls& controls, int numFrames)
+// move, so the exponentials are taken only where A or B changes; through a
+// whole piece of resting wheels, once.
+void ShifterBank::findRatios (float noteSemitones, const BlockControls& controls, int numFrames, bool wheelsRest)
 {
     const float k = shiftUnits::semitoneFactor;
     const float* a = controls.mainSemitones;
     const float* b = controls.timbreSemitones;
+    const int framesToFind = wheelsRest ? std::min (numFrames, 1) : numFrames;
 
-    for (int i = 0; i < numFrames; ++i)
+    for (int i = 0; i < framesToFind; ++i)
     {
         if (i > 0 && a[i] == a[i - 1] && b[i] == b[i - 1])
         {
@@ -103,6 +118,12 @@ void ShifterBank::findRatios (float noteSemitones, const BlockControls& controls
         const float u = (a[i] + noteSemitones) * k;
         pitchRatios[(size_t) i] = std::exp (u);
         formantFactors[(size_t) i] = controls.timbreActive ? std::exp (u - (noteSemitones + b[i]) * k) : 1.0f;
+    }
+
+    if (framesToFind < numFrames)
+    {
+        std::fill (pitchRatios.begin() + framesToFind, pitchRatios.begin() + numFrames, pitchRatios[0]);
+        std::fill (formantFactors.begin() + framesToFind, formantFactors.begin() + numFrames, formantFactors[0]);
     }
 }
 

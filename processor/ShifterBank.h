@@ -70,7 +70,7 @@ public:
     bool isPrepared() const { return prepared; } // [any thread]
 
 private:
-    void findRatios (float noteSemitones, const BlockControls& controls, int numFrames); // [audio]
+    void findRatios (float noteSemitones, const BlockControls& controls, int numFrames, bool wheelsRest); // [audio]
     void runVoice (ShifterVoice& voice, const float* const* in, float* const* out, int numChannels,
                    int numFrames, const float* gains); // [audio]
 

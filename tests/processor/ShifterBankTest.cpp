@@ -169,11 +169,11 @@ TEST (ShifterBank, SilentWithoutVoicesToRun)
 
 TEST (ShifterBank, PiecesOfAnySizeSoundTheSame)
 {
-    // A gliding wheel, three notes, one of them fading: the pieces a block
-    // is cut into change nothing, down to the last bit.
+    // A wheel that rests, then glides; three notes, two of them quieter: the
+    // pieces a block is cut into change nothing, down to the last bit.
     const auto input = signals::chirp (3 * frameSize, 100.0, 3000.0, sampleRate);
-    std::vector<float> glide (input.size());
-    for (size_t i = 0; i < glide.size(); ++i)
+    std::vector<float> glide (input.size(), 1.5f);
+    for (size_t i = glide.size() / 2; i < glide.size(); ++i)
         glide[i] = 4.0f * (float) std::sin (0.001 * (double) i);
 
     std::vector<float> reference;
