@@ -5,9 +5,8 @@
 #   scripts/compare-processor-bench.sh <before-bench> <after-bench> [rounds]
 # e.g. a copy of build/bench/tarvendale_processor_bench built from main, and
 # the one of a branch. Each round runs both programs once; a case's figure is
-# its lowest over the rounds (a shared machine only ever adds time). Share of
-# one core = sample rate / frames per second of CPU time; worst block in ms of
-# thread CPU time.
+# its lowest over the rounds (a shared machine only ever adds time): the share
+# of one core and the worst block, both in thread CPU time.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -29,7 +28,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 python3 - "$work" "$rounds" << 'EOF'
-import json, re, sys
+import json, sys
 
 work, rounds = sys.argv[1], int(sys.argv[2])
 
@@ -41,8 +40,7 @@ def figures(side):
             if name.startswith("worstBlock"):
                 value = b["worst_ms"]
             else:
-                rate = float(re.search(r"rate:(\d+)", name).group(1))
-                value = 100.0 * rate / b["items_per_second"]
+                value = b["core_pct"]
             best[name] = min(value, best.get(name, value))
     return best
 
