@@ -281,8 +281,21 @@ void EditorMain::listenAndAttach()
         button->setToggleState (state.getRawParameterValue (id)->load() >= 0.5f, juce::dontSendNotification);
     }
 
-    comboAttachments.add (new Attachments::ComboBoxAttachment (state, ParameterIds::mainRange, *mainRangeBox));
-    comboAttachments.add (new Attachments::ComboBoxAttachment (state, ParameterIds::timbRange, *timbRangeBox));
+    // The range boxes likewise, or the opening would snap the wheels and
+    // pitch-bend to no range until the late update. A box set here is handled
+    // as the attachment's own change would be.
+    const std::pair<const char*, MyComboBox*> boxes[] = { { ParameterIds::mainRange, mainRangeBox.get() }, { ParameterIds::timbRange, timbRangeBox.get() } };
+    for (auto& [id, box] : boxes)
+    {
+        comboAttachments.add (new Attachments::ComboBoxAttachment (state, id, *box));
+
+        const int index = juce::roundToInt (state.getParameter (id)->getValue() * (float) (box->getNumItems() - 1));
+        if (index != box->getSelectedItemIndex())
+        {
+            box->setSelectedItemIndex (index, juce::dontSendNotification);
+            comboBoxChanged (box);
+        }
+    }
 }
 
 void EditorMain::addChildren()

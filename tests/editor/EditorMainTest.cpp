@@ -7,6 +7,8 @@
 #include "support/WithEditor.h"
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -224,6 +226,7 @@ namespace
         const char* parameter; // set before the window opens, or nullptr
         float normalised;
         const char* mainSnapText;
+        double mainRange;
         double mainWheelSnap;
         double mainSnapValue;
         const char* midiText;
@@ -231,47 +234,61 @@ namespace
     };
 
     const OpeningCase openings[] = {
-        { "defaults", nullptr, 0.0f, "On", 12.0, 12.0, "Single", true },
-        { "pitch snap off", "mainSnap", 0.0f, "Off", 0.0, 0.0, "Single", true },
-        { "MIDI Multi", "midiOptions", 0.0f, "On", 12.0, 12.0, "Multi", false },
+        { "defaults", nullptr, 0.0f, "On", 12.0, 12.0, 12.0, "Single", true },
+        { "pitch snap off", "mainSnap", 0.0f, "Off", 12.0, 0.0, 0.0, "Single", true },
+        { "pitch range 24", "mainRange", 0.8f, "On", 24.0, 24.0, 24.0, "Single", true },
+        { "MIDI Multi", "midiOptions", 0.0f, "On", 12.0, 12.0, 12.0, "Multi", false },
     };
 } // namespace
 
+// A host may build the window on a thread other than JUCE's message thread
+// (JUCE's VST3 client on Linux runs a message thread of its own until the
+// window joins the host's run loop). Off that thread the parameter attachments
+// only post their first update, so the opening must not read the controls'
+// defaults: the checks below run right after construction on either thread,
+// before the message loop could deliver anything.
 TEST (EditorMain, OpeningSynchronisesButtonsSnapsAndProcessorFields)
 {
-    for (auto& c : openings)
-    {
-        SCOPED_TRACE (c.what);
-        ProcessorHarness h;
-        if (c.parameter != nullptr)
-            h.setNormalised (c.parameter, c.normalised);
-        h.processor.sizeChanged = false;
-        constexpr float fadeMidway = 0.5f;
-        h.processor.fadeInGain = fadeMidway;
+    for (const bool onAnotherThread : { false, true })
+        for (auto& c : openings)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (onAnotherThread ? ", built on another thread" : ""));
+            ProcessorHarness h;
+            if (c.parameter != nullptr)
+                h.setNormalised (c.parameter, c.normalised);
+            h.processor.sizeChanged = false;
+            constexpr float fadeMidway = 0.5f;
+            h.processor.fadeInGain = fadeMidway;
 
-        WithEditor e (h.processor);
-        auto& panel = e.panel();
+            std::unique_ptr<WithEditor> opened;
+            if (onAnotherThread)
+                std::thread ([&]
+                             { opened = std::make_unique<WithEditor> (h.processor, false); })
+                    .join();
+            else
+                opened = std::make_unique<WithEditor> (h.processor, false);
+            auto& panel = opened->panel();
 
-        EXPECT_EQ (panel.mainSnapButton.getButtonText(), c.mainSnapText);
-        EXPECT_EQ (panel.timbSnapButton.getButtonText(), "On");
-        EXPECT_EQ (panel.midiButton.getButtonText(), c.midiText);
-        EXPECT_EQ (panel.infoBoxButton.getButtonText(), "Off");
-        EXPECT_EQ (panel.timbreToggleButton.getButtonText(), "");
-        EXPECT_EQ (panel.mainRangeBox->getText(), "12");
-        EXPECT_EQ (panel.timbRangeBox->getText(), "12");
-        EXPECT_EQ (panel.mainRangeValue, 12.0);
-        EXPECT_EQ (panel.timbreRangeValue, 12.0);
-        EXPECT_EQ (panel.mainRangeDisplay->snapTo, 12.0) << "the ring shows the range, snap or not";
-        EXPECT_EQ (panel.timbRangeDisplay->snapTo, 12.0);
-        EXPECT_EQ (panel.mainWheelSlider->snapTo, c.mainWheelSnap);
-        EXPECT_EQ (panel.timbWheelSlider->snapTo, 12.0);
-        EXPECT_EQ ((double) h.processor.mainSnapValue, c.mainSnapValue);
-        EXPECT_EQ ((bool) h.processor.midiSingle, c.midiSingle);
-        EXPECT_EQ ((float) h.processor.fadeInGain, fadeMidway) << "opening leaves the fade-in alone";
-        EXPECT_TRUE ((bool) h.processor.sizeChanged);
-        EXPECT_TRUE (panel.isTimerRunning());
-        EXPECT_EQ (panel.getTimerInterval(), 60);
-    }
+            EXPECT_EQ (panel.mainSnapButton.getButtonText(), c.mainSnapText);
+            EXPECT_EQ (panel.timbSnapButton.getButtonText(), "On");
+            EXPECT_EQ (panel.midiButton.getButtonText(), c.midiText);
+            EXPECT_EQ (panel.infoBoxButton.getButtonText(), "Off");
+            EXPECT_EQ (panel.timbreToggleButton.getButtonText(), "");
+            EXPECT_EQ (panel.mainRangeBox->getText(), juce::String ((int) c.mainRange));
+            EXPECT_EQ (panel.timbRangeBox->getText(), "12");
+            EXPECT_EQ (panel.mainRangeValue, c.mainRange);
+            EXPECT_EQ (panel.timbreRangeValue, 12.0);
+            EXPECT_EQ (panel.mainRangeDisplay->snapTo, c.mainRange) << "the ring shows the range, snap or not";
+            EXPECT_EQ (panel.timbRangeDisplay->snapTo, 12.0);
+            EXPECT_EQ (panel.mainWheelSlider->snapTo, c.mainWheelSnap);
+            EXPECT_EQ (panel.timbWheelSlider->snapTo, 12.0);
+            EXPECT_EQ ((double) h.processor.mainSnapValue, c.mainSnapValue);
+            EXPECT_EQ ((bool) h.processor.midiSingle, c.midiSingle);
+            EXPECT_EQ ((float) h.processor.fadeInGain, fadeMidway) << "opening leaves the fade-in alone";
+            EXPECT_TRUE ((bool) h.processor.sizeChanged);
+            EXPECT_TRUE (panel.isTimerRunning());
+            EXPECT_EQ (panel.getTimerInterval(), 60);
+        }
 }
 
 TEST (EditorMain, ClosingWithTheHelpBoxOpenDeletesTheBox)
