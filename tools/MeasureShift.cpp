@@ -51,16 +51,18 @@ namespace
 
     void delay()
     {
-        std::printf ("\n# delay of bursts and clicks beyond N: mean and worst (ms)\n");
-        std::printf ("%6s %6s %8s %8s %8s %8s %8s\n", "rate", "N", "ratio", "tone", "worst", "click", "worst");
+        std::printf ("\n# delay beyond N: mean and worst (ms) of 20 ms tone bursts and clicks; mean of 400 ms bursts\n");
+        std::printf ("%6s %6s %8s %8s %8s %8s %8s %8s\n", "rate", "N", "ratio", "tone", "worst", "click", "worst", "long");
+        constexpr double longBurstSeconds = 0.4, toneHz = 500.0;
         for (double sr : { 48000.0, 96000.0, 192000.0 })
-            for (float st : { -24.0f, -12.0f, -5.0f, 0.0f, 3.0f, 7.0f, 12.0f, 24.0f })
+            for (float st : { -24.0f, -12.0f, -5.0f, 0.0f, 3.0f, 7.0f, 12.0f, 24.0f, 43.0f })
             {
                 const int n = sr > 96000.0 ? 8192 : (sr > 48000.0 ? 4096 : 2048);
                 const float ratio = voice::ratioFromSemitones (st);
                 const auto t = measure::delay (n, sr, ratio, false);
                 const auto c = measure::delay (n, sr, ratio, true);
-                std::printf ("%6.0f %6d %8.3f %8.2f %8.2f %8.2f %8.2f\n", sr, n, ratio, t.meanMs, t.worstMs, c.meanMs, c.worstMs);
+                const auto l = measure::delay (n, sr, ratio, false, toneHz, longBurstSeconds);
+                std::printf ("%6.0f %6d %8.3f %8.2f %8.2f %8.2f %8.2f %8.2f\n", sr, n, ratio, t.meanMs, t.worstMs, c.meanMs, c.worstMs, l.meanMs);
             }
     }
 

@@ -158,7 +158,9 @@ namespace measure
     //==============================================================================
     // 3. Delay: the energy centroid of each output burst against its input's,
     // less N, in ms; bursts far enough apart not to overlap, at several
-    // positions against the hops. Tone bursts (Hann-gated, 20 ms) or clicks.
+    // positions against the hops. Tone bursts (Hann-gated, 20 ms unless
+    // given) or clicks. A long burst's centroid hardly moves with how its
+    // edges are smeared, so it tells the frames' placement apart from that.
     struct Delay
     {
         double meanMs = 0.0;
@@ -177,11 +179,13 @@ namespace measure
         return sum > 0.0 ? weighted / sum : 0.0;
     }
 
-    inline Delay delay (int n, double sampleRate, float ratio, bool clicks, double toneHz = 500.0)
+    inline Delay delay (int n, double sampleRate, float ratio, bool clicks, double toneHz = 500.0, double gateSeconds = 0.02)
     {
         constexpr int bursts = 6;
-        const int spacing = 3 * n + 331; // a prime offset walks the bursts through the hops
-        const int gate = samplesOf (0.02, sampleRate);
+        const int gate = samplesOf (gateSeconds, sampleRate);
+        // A prime offset walks the bursts through the hops; longer bursts
+        // take that much more room.
+        const int spacing = 3 * n + 331 + std::max (gate - samplesOf (0.02, sampleRate), 0);
         const int first = 2 * n;
         const int length = first + bursts * spacing + 2 * n;
         std::vector<float> in ((size_t) length, 0.0f);
