@@ -147,7 +147,10 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
         double sampleRate;
         float semitones;
     };
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 192000.0, -12.0f }, { 192000.0, 7.0f } };
+    // 43 and 48 st (ratios 12 and 16) lie beyond the length floor at N = 2048,
+    // where bursts came 14..20 ms early before frames there were placed as
+    // below it.
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f }, { 192000.0, -12.0f }, { 192000.0, 7.0f } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
