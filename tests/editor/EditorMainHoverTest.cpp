@@ -33,6 +33,7 @@ TEST (EditorMainHover, RealPointerOverControlsShowsTheirHelpTitles)
     auto& panel = e.panel();
     window.setTopLeftPosition (windowTopLeft);
     window.addToDesktop (0);
+    RealInput::waitUntilShown (window);
     RealInput::settle (showMs);
     ASSERT_EQ (window.getWidth(), 1024);
 

@@ -64,6 +64,7 @@ namespace
             panel.setBounds (120, 120, 320, 140);
             panel.addToDesktop (0);
             panel.setVisible (true);
+            RealInput::waitUntilShown (panel);
             RealInput::settle (300);
         }
 

@@ -22,6 +22,7 @@ namespace RealWindow
             panel.setBounds (200, 200, 300, 200);
             panel.addToDesktop (0);
             panel.setVisible (true);
+            RealInput::waitUntilShown (panel);
             RealInput::settle (300);
         }
 

@@ -111,4 +111,32 @@ namespace RealInput
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    bool settleUntil (const std::function<bool()>& done, int timeoutMs)
+    {
+        constexpr int stepMs = 10;
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
+                return false;
+            settle (stepMs);
+        }
+        return true;
+    }
+
+    bool waitUntilShown (const juce::Component& component, int timeoutMs)
+    {
+        return settleUntil (
+            [&]
+            {
+                auto* peer = component.getPeer();
+                auto* display = connection();
+                if (peer == nullptr || display == nullptr)
+                    return false;
+                XWindowAttributes attributes {};
+                return XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0 && attributes.map_state == IsViewable;
+            },
+            timeoutMs);
+    }
 } // namespace RealInput

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace RealInput
 {
     // Moves the pointer to a point of the screen, in JUCE's logical pixels.
@@ -30,4 +32,12 @@ namespace RealInput
 
     // Runs JUCE's message loop for a while so the events above are handled.
     void settle (int milliseconds = 60);
+
+    // Runs JUCE's message loop until done() holds or timeoutMs have passed; true
+    // if it holds. On a loaded machine events may take longer than settle's while.
+    bool settleUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+    // Waits until a component on the desktop has its X window mapped and viewable,
+    // so the events that follow reach it rather than the root window.
+    bool waitUntilShown (const juce::Component& component, int timeoutMs = 5000);
 } // namespace RealInput

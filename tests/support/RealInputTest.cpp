@@ -28,6 +28,7 @@ namespace
             addToDesktop (juce::ComponentPeer::windowIsTemporary);
             setVisible (true);
             toFront (true);
+            RealInput::waitUntilShown (*this);
             RealInput::settle (200);
         }
 
@@ -51,6 +52,8 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     RealInput::click (1);
     RealInput::releaseKey ("Control_L");
 
+    RealInput::settleUntil ([&]
+                            { return window.recorder.downs.size() >= 2; });
     ASSERT_EQ (window.recorder.downs.size(), 2);
     EXPECT_TRUE (window.recorder.downs[0].isRightButtonDown());
     EXPECT_FALSE (window.recorder.downs[0].isCtrlDown());
@@ -62,5 +65,7 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
     RealInput::releaseKey ("Return");
+    RealInput::settleUntil ([&]
+                            { return window.returned.isNotEmpty(); });
     EXPECT_EQ (window.returned, "12/2*3+-.");
 }
