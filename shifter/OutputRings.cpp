@@ -52,6 +52,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     // four positions at a time.
     const int n = frameSize;
     const float windowStep = (float) n / (float) read.length;
+    const bool unitFraming = read.framing == 1.0;
     double readFrom = read.start;
     float w = 0.0f;
     int j = 0;
@@ -72,7 +73,8 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
                 break;
             }
 
-            readFrom += (double) positionRatio[at] / read.framing;
+            // (a framing of 1 divides nothing: skipped, with the same result)
+            readFrom += unitFraming ? (double) positionRatio[at] : (double) positionRatio[at] / read.framing;
             if (g < 0.0f)
                 continue;
 
@@ -153,11 +155,6 @@ void OutputRings::addOne (const Frame& frame, int c)
     }
     lowWeight[at] += frame.lowWindow[i] * lowWindow;
     highWeight[at] += frame.lowWindow[i] * highWindow;
-}
-
-float OutputRings::ratioAt (int offset, float fallback) const
-{
-    return offset < coverage ? positionRatio[(readPos + offset) & mask] : fallback;
 }
 
 bool OutputRings::coveredRatiosAre (float r) const

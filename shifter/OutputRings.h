@@ -91,7 +91,10 @@ public:
 
     // The ratio `offset` positions after the read position reads at: its own
     // where a frame has set it, else `fallback`.
-    float ratioAt (int offset, float fallback) const; // [audio]
+    float ratioAt (int offset, float fallback) const // [audio]
+    {
+        return offset < coverage ? positionRatio[(readPos + offset) & mask] : fallback;
+    }
 
     // Every position a frame has reached reads at `ratio`.
     bool coveredRatiosAre (float ratio) const; // [audio]

@@ -408,17 +408,22 @@ void ShifterVoice::shiftFormants()
 
         // Each bin takes the envelope found at bin k * F; beyond the envelope's
         // last pair (or for a non-finite position) it is scaled down instead.
-        for (int k = 0; k < bins; ++k)
+        // Four bins at a time; lanes outside read bin 0 and take the scale.
+        const __m128 factor = _mm_set1_ps (targetFormant);
+        const __m128 last = _mm_set1_ps (edge);
+        const __m128 outside = _mm_set1_ps (outsideEnvelopeScale);
+        alignas (16) std::int32_t at[4];
+        for (int k = 0; k < bins; k += 4)
         {
-            const float p = (float) k * targetFormant;
-            if (! (p >= 0.0f && p < edge))
-            {
-                shaped[k] *= outsideEnvelopeScale;
-                continue;
-            }
-
-            const int i = (int) p;
-            shaped[k] *= env[i] + (env[i + 1] - env[i]) * (p - (float) i);
+            const __m128 p = _mm_mul_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3))), factor);
+            const __m128 inside = _mm_and_ps (_mm_cmpge_ps (p, _mm_setzero_ps()), _mm_cmplt_ps (p, last));
+            const __m128 position = _mm_and_ps (p, inside);
+            const __m128i i = _mm_cvttps_epi32 (position);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), i);
+            const __m128 e0 = _mm_setr_ps (env[at[0]], env[at[1]], env[at[2]], env[at[3]]);
+            const __m128 e1 = _mm_setr_ps (env[at[0] + 1], env[at[1] + 1], env[at[2] + 1], env[at[3] + 1]);
+            const __m128 value = _mm_add_ps (e0, _mm_mul_ps (_mm_sub_ps (e1, e0), _mm_sub_ps (position, _mm_cvtepi32_ps (i))));
+            _mm_store_ps (shaped + k, _mm_mul_ps (_mm_load_ps (shaped + k), select (inside, value, outside)));
         }
     }
 }
