@@ -1,5 +1,6 @@
 #include "shifter/HartleyTransform.h"
 #include "shifter/Buffers.h"
+#include "shifter/HartleyKernels.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,15 +8,14 @@
 #include <utility>
 #include <xmmintrin.h>
 
+using namespace hartleyKernels;
+
 namespace
 {
     // sqrt 2 and pi / 4 rounded to single precision; the tables are built from
     // exactly these values so every build gets the same twiddles.
     constexpr float sqrtTwoFloat = 1.4142135f;
     constexpr float quarterPi = 0.7853982f;
-
-    // Six floats per twiddle entry: cos t, sin t, cos 2t, sin 2t, cos 3t, sin 3t.
-    constexpr int floatsPerEntry = 6;
 
     // The exchange indices are signed 16-bit, so N may not exceed 2^15.
     [[maybe_unused]] constexpr int minSize = 4;
@@ -76,109 +76,6 @@ namespace
     inline Vec4 operator+ (Vec4 a, Vec4 b) { return _mm_add_ps (a.v, b.v); }
     inline Vec4 operator- (Vec4 a, Vec4 b) { return _mm_sub_ps (a.v, b.v); }
     inline Vec4 operator* (Vec4 a, Vec4 b) { return _mm_mul_ps (a.v, b.v); }
-
-    //==============================================================================
-    // The first pass: radix 4 on groups of 4, or radix 8 on groups of 8 (s = sqrt 2).
-
-    template <typename T>
-    void firstPassRadix4 (T* x) // [audio]
-    {
-        const T s01 = x[0] + x[1], d01 = x[0] - x[1];
-        const T s23 = x[2] + x[3], d23 = x[2] - x[3];
-        x[0] = s01 + s23;
-        x[1] = d01 + d23;
-        x[2] = s01 - s23;
-        x[3] = d01 - d23;
-    }
-
-    template <typename T>
-    void firstPassRadix8 (T* x, T s) // [audio]
-    {
-        const T s01 = x[0] + x[1], d01 = x[0] - x[1];
-        const T s23 = x[2] + x[3], d23 = x[2] - x[3];
-        const T s45 = x[4] + x[5], d45 = x[4] - x[5];
-        const T s67 = x[6] + x[7], d67 = x[6] - x[7];
-        x[0] = (s01 + s23) + (s45 + s67);
-        x[4] = (s01 + s23) - (s45 + s67);
-        x[2] = (s01 - s23) + (s45 - s67);
-        x[6] = (s01 - s23) - (s45 - s67);
-        x[1] = (d01 + d23) + s * d45;
-        x[5] = (d01 + d23) - s * d45;
-        x[3] = (d01 - d23) + s * d67;
-        x[7] = (d01 - d23) - s * d67;
-    }
-
-    //==============================================================================
-    // Radix-4 butterflies. A stage with quarter length k1 combines, in each group of
-    // 4 * k1 samples, the four quarters' index i with their mirrored index k1 - i.
-
-    // Indices 0 and k1 / 2, which need no table entry.
-    template <typename T>
-    void endButterflies (T* x, int k1, T s) // [audio]
-    {
-        const T f0 = x[0], f1 = x[k1], f2 = x[2 * k1], f3 = x[3 * k1];
-        x[0] = (f0 + f1) + (f2 + f3);
-        x[k1] = (f0 - f1) + (f2 - f3);
-        x[2 * k1] = (f0 + f1) - (f2 + f3);
-        x[3 * k1] = (f0 - f1) - (f2 - f3);
-
-        T* h = x + (k1 >> 1);
-        const T h0 = h[0], h1 = h[k1], h2 = h[2 * k1], h3 = h[3 * k1];
-        h[0] = (h0 + h1) + s * h2;
-        h[k1] = (h0 - h1) + s * h3;
-        h[2 * k1] = (h0 + h1) - s * h2;
-        h[3 * k1] = (h0 - h1) - s * h3;
-    }
-
-    // General index i, 0 < i < k1 / 2, with its entry (c1, s1, c2, s2, c3, s3).
-    // The quarter at k1 takes the double angle and the quarter at 2 k1 the single
-    // one, as the bit-reversed order of the sub-transforms requires.
-    template <typename T>
-    void butterfly (T* x, int k1, int i, const float* t) // [audio]
-    {
-        const T c1 (t[0]), s1 (t[1]), c2 (t[2]), s2 (t[3]), c3 (t[4]), s3 (t[5]);
-
-        const T a0 = x[i], a1 = x[k1 + i], a2 = x[2 * k1 + i], a3 = x[3 * k1 + i];
-        const T b0 = x[k1 - i], b1 = x[2 * k1 - i], b2 = x[3 * k1 - i], b3 = x[4 * k1 - i];
-
-        const T X1 = c2 * a1 + s2 * b1, Y1 = s2 * a1 - c2 * b1;
-        const T X2 = c1 * a2 + s1 * b2, Y2 = s1 * a2 - c1 * b2;
-        const T X3 = c3 * a3 + s3 * b3, Y3 = s3 * a3 - c3 * b3;
-
-        x[i] = (a0 + X1) + (X2 + X3);
-        x[2 * k1 + i] = (a0 + X1) - (X2 + X3);
-        x[k1 + i] = (a0 - X1) - (Y2 - Y3);
-        x[3 * k1 + i] = (a0 - X1) + (Y2 - Y3);
-        x[k1 - i] = (b0 + Y1) + (X2 - X3);
-        x[3 * k1 - i] = (b0 + Y1) - (X2 - X3);
-        x[2 * k1 - i] = (b0 - Y1) + (Y2 + Y3);
-        x[4 * k1 - i] = (b0 - Y1) - (Y2 + Y3);
-    }
-
-    // The first pass and every stage whose group fits in one block of
-    // `blockLength` samples.
-    template <typename T>
-    void transformBlock (T* x, int blockLength, int parity, const float* twiddles, float sqrtTwo) // [audio]
-    {
-        const T s (sqrtTwo);
-        if (parity == 0)
-            for (int g = 0; g < blockLength; g += 4)
-                firstPassRadix4 (x + g);
-        else
-            for (int g = 0; g < blockLength; g += 8)
-                firstPassRadix8 (x + g, s);
-
-        for (int k1 = 4 << parity; 4 * k1 <= blockLength; k1 *= 4)
-        {
-            for (int g = 0; g < blockLength; g += 4 * k1)
-            {
-                endButterflies (x + g, k1, s);
-                for (int i = 1; i < (k1 >> 1); ++i)
-                    butterfly (x + g, k1, i, twiddles + (i - 1) * floatsPerEntry);
-            }
-            twiddles += ((k1 >> 1) - 1) * floatsPerEntry;
-        }
-    }
 
     // transformBlock() on the four consecutive blocks at p, as one block of Vec4:
     // 4 x 4 tiles are transposed in, so lane b holds block b, and back out.
