@@ -117,3 +117,9 @@ namespace
         }
     }
 }
+
+// The AVX2 kernels (HartleyTransformAvx2.cpp), for processors that have it:
+// the first pass and early stages on eight consecutive blocks of blockLength
+// samples at once, and one later radix-4 stage eight indices at a time.
+void hartleyEightBlocksAvx2 (float* p, int blockLength, int parity, const float* twiddles, float sqrtTwo); // [audio]
+void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwiddles, float sqrtTwo); // [audio]

@@ -232,6 +232,7 @@ void HartleyTransform::init (int n)
     halfSize = n >> 1;
     sqrtTwo = sqrtTwoFloat;
     logParity = ceilLog2 (n) % 2;
+    wide = __builtin_cpu_supports ("avx2") != 0;
 
     try
     {
@@ -330,11 +331,17 @@ void HartleyTransform::transformInPlace (float* data) const
 {
     permute (data);
 
-    // The first pass and the early stages, block by block (four blocks at once
-    // where there are enough), then the later stages over the whole block.
-    const int blockLength = std::min (size, logParity == 0 ? blockLengthAfterRadix4 : blockLengthAfterRadix8);
+    // The first pass and the early stages, block by block (four or eight
+    // blocks at once where there are enough), then the later stages over the
+    // whole block. Eight blocks need blocks a quarter as long where N is small.
+    int blockLength = std::min (size, logParity == 0 ? blockLengthAfterRadix4 : blockLengthAfterRadix8);
+    while (wide && 8 * blockLength > size && blockLength >= 4 * (4 << logParity))
+        blockLength /= 4;
 
-    if (size >= 4 * blockLength)
+    if (wide && size >= 8 * blockLength)
+        for (int p = 0; p < size; p += 8 * blockLength)
+            hartleyEightBlocksAvx2 (data + p, blockLength, logParity, twiddles, sqrtTwo);
+    else if (size >= 4 * blockLength)
         for (int p = 0; p < size; p += 4 * blockLength)
             transformFourBlocks (data + p, blockLength, logParity, twiddles, sqrtTwo);
     else
@@ -347,7 +354,10 @@ void HartleyTransform::transformInPlace (float* data) const
 
     for (int quarter = blockLength; quarter < size; quarter *= 4)
     {
-        radix4Stage (data, quarter, stageTwiddles);
+        if (wide)
+            hartleyStageAvx2 (data, size, quarter, stageTwiddles, sqrtTwo);
+        else
+            radix4Stage (data, quarter, stageTwiddles);
         stageTwiddles += ((quarter >> 1) - 1) * floatsPerEntry;
     }
 }

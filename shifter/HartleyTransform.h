@@ -57,6 +57,9 @@ public:
     int halfSize = 0; // N / 2
     int logParity = 0; // log2 N mod 2: picks the radix-8 (1) or radix-4 (0) first pass
     float sqrtTwo = 0.0f;
+    // Runs the AVX2 kernels (eight blocks or indices at once): set by init
+    // where the processor has AVX2; the SSE2 kernels give the same bits.
+    bool wide = false;
 
 private:
     void freeTables(); // [message]

@@ -102,26 +102,32 @@ TEST (HartleyTransform, MatchesDirectTransformForEverySize)
 
 TEST (HartleyTransform, FourWideLoopsMatchScalarTwinBitForBit)
 {
-    // Same operations in the same order lane by lane, and SSE2 has no fused
-    // multiply-add, so not even rounding may differ. Misaligned blocks too.
-    for (const int n : sizes)
-    {
-        for (const int offset : { 0, 1 })
+    // Same operations in the same order lane by lane, and neither SSE2 nor
+    // the AVX2 kernels (built without FMA) fuse a multiply-add, so not even
+    // rounding may differ. Misaligned blocks too; both kernels where the
+    // processor has AVX2.
+    for (const bool wide : { false, true })
+        for (const int n : sizes)
         {
-            SCOPED_TRACE ("N = " + std::to_string (n) + ", offset " + std::to_string (offset));
-            const HartleyTransform transform (n);
-            const auto input = signals::noise (n + offset, seed ^ (std::uint32_t) n, 1.0f);
+            if (wide && ! HartleyTransform (4).wide)
+                continue;
+            for (const int offset : { 0, 1 })
+            {
+                SCOPED_TRACE ("N = " + std::to_string (n) + ", offset " + std::to_string (offset) + (wide ? ", AVX2" : ", SSE2"));
+                HartleyTransform transform (n);
+                transform.wide = wide;
+                const auto input = signals::noise (n + offset, seed ^ (std::uint32_t) n, 1.0f);
 
-            auto got = input, want = input;
-            transform.forward (got.data() + offset);
-            scalarHartley::forward (transform, want.data() + offset);
-            ASSERT_EQ (got, want) << "forward";
+                auto got = input, want = input;
+                transform.forward (got.data() + offset);
+                scalarHartley::forward (transform, want.data() + offset);
+                ASSERT_EQ (got, want) << "forward";
 
-            transform.inverse (got.data() + offset);
-            scalarHartley::inverse (transform, want.data() + offset);
-            ASSERT_EQ (got, want) << "inverse";
+                transform.inverse (got.data() + offset);
+                scalarHartley::inverse (transform, want.data() + offset);
+                ASSERT_EQ (got, want) << "inverse";
+            }
         }
-    }
 }
 
 TEST (HartleyTransform, ForwardPairsEachBinWithItsMirror)
