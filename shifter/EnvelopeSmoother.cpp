@@ -74,12 +74,12 @@ bool EnvelopeSmoother::hasAvx2()
 //==============================================================================
 // Audio thread
 
-void EnvelopeSmoother::smooth (float* const* envelopes, int channels)
+void EnvelopeSmoother::smooth (const float* const* magnitudes, float* const* envelopes, int channels)
 {
     const Layout layout { segment, pole, rest, forwardGain, backwardGain };
     for (int ch = 0; ch < channels; ++ch)
     {
-        interleave (envelopes[ch], work[ch]);
+        interleave (magnitudes[ch], work[ch]);
         if (current == Kernel::avx2)
             smoothInterleavedAvx2 (layout, work[ch]);
         else

@@ -44,9 +44,9 @@ public:
     Kernel kernel() const { return current; }
     static bool hasAvx2(); // [any thread]
 
-    // Replaces envelopes[ch][0 .. bins - 1] by their smoothed envelope, for
-    // ch < channels (1 or 2).
-    void smooth (float* const* envelopes, int channels); // [audio]
+    // Writes the smoothed envelope of magnitudes[ch][0 .. bins - 1] to
+    // envelopes[ch] (which may be the magnitudes), for ch < channels (1 or 2).
+    void smooth (const float* const* magnitudes, float* const* envelopes, int channels); // [audio]
 
     // The lane-interleaved tables and work the kernels run on: value k of
     // segment s at index (k mod segment) * lanes + s.

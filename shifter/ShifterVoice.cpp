@@ -65,6 +65,8 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       newMagnitudeSum (size / 2),
       growth (size / 2),
       scaledBandMask (size / 2),
+      summedAdvance (size),
+      peakTurn (size),
       binAge (size / 2),
       ratioHistory (size),
       binRestart (size / 2),
@@ -100,6 +102,8 @@ void ShifterVoice::clearSignalState()
     clearArray<float> (newMagnitudeSum, halfSize);
     clearArray<float> (growth, halfSize);
     clearArray<float> (scaledBandMask, halfSize);
+    clearArray<float> (summedAdvance, n);
+    clearArray<float> (peakTurn, n);
     rings.clear (targetRatio);
     framePhase = 0.0;
     analysisFraming = synthesisFraming = geometry.framing();

@@ -167,6 +167,8 @@ private:
     OwnedBuffer<float> newMagnitudeSum; // N/2: the same at this analysis, until it replaces them
     OwnedBuffer<float> growth; // N/2: each bin's growth since the last analysis
     OwnedBuffer<float> scaledBandMask; // N/2: the band mask at the ratio a frame is read at
+    OwnedBuffer<float> summedAdvance; // N (phasors): the channels' advances summed by magnitude
+    OwnedBuffer<float> peakTurn; // N (phasors): each bin's running phasor over its analysed one
     OwnedBuffer<std::uint8_t> binAge; // N/2: analyses since the last transient, wraps 255 -> 0
     OwnedBuffer<float> ratioHistory; // N: targetRatio recorded per input sample
 

@@ -22,9 +22,6 @@ namespace
     // magnitude in each under the sine analysis window; its reciprocal.
     constexpr float scallopRecovery = 1.2732395f; // 4 / pi
 
-    // The formant division runs over 32 bins per step (eight groups of four).
-    constexpr int divisionBins = 32;
-
     // Below this share of an analysis hop between the centres of two frames of
     // different framings, their phases tell too little of a partial's
     // frequency: the bin's centre frequency is taken instead (off by at most
@@ -388,9 +385,8 @@ void ShifterVoice::shiftFormants()
 
     // Envelope: each channel's magnitudes smoothed along the frequency axis by
     // four one-pole passes, backward and forward twice.
-    for (int ch = 0; ch < channelCount; ++ch)
-        std::copy (magnitude[ch], magnitude[ch] + bins, envelopes[ch]);
-    smoother.smooth (envelopes, channelCount);
+    const float* magnitudes[maxChannels] = { magnitude[0], magnitude[1] };
+    smoother.smooth (magnitudes, envelopes, channelCount);
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
@@ -398,23 +394,17 @@ void ShifterVoice::shiftFormants()
         const float* env = envelopes[ch];
         float* shaped = shapedMagnitude[ch];
 
-        // Fine structure: magnitude over envelope, 32 bins per step.
-        for (int k = 0; k < bins; k += divisionBins)
-            for (int g = 0; g < divisionBins; g += 4)
-            {
-                const __m128 y = refinedReciprocal (_mm_load_ps (env + k + g));
-                _mm_store_ps (shaped + k + g, _mm_mul_ps (_mm_load_ps (mag + k + g), y));
-            }
-
-        // Each bin takes the envelope found at bin k * F; beyond the envelope's
-        // last pair (or for a non-finite position) it is scaled down instead.
-        // Four bins at a time; lanes outside read bin 0 and take the scale.
+        // Fine structure (magnitude over envelope) times the envelope found
+        // at bin k * F; beyond the envelope's last pair (or for a non-finite
+        // position) the scale instead. Four bins at a time; lanes outside
+        // read bin 0 and take the scale.
         const __m128 factor = _mm_set1_ps (targetFormant);
         const __m128 last = _mm_set1_ps (edge);
         const __m128 outside = _mm_set1_ps (outsideEnvelopeScale);
         alignas (16) std::int32_t at[4];
         for (int k = 0; k < bins; k += 4)
         {
+            const __m128 fine = _mm_mul_ps (_mm_load_ps (mag + k), refinedReciprocal (_mm_load_ps (env + k)));
             const __m128 p = _mm_mul_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3))), factor);
             const __m128 inside = _mm_and_ps (_mm_cmpge_ps (p, _mm_setzero_ps()), _mm_cmplt_ps (p, last));
             const __m128 position = _mm_and_ps (p, inside);
@@ -423,7 +413,7 @@ void ShifterVoice::shiftFormants()
             const __m128 e0 = _mm_setr_ps (env[at[0]], env[at[1]], env[at[2]], env[at[3]]);
             const __m128 e1 = _mm_setr_ps (env[at[0] + 1], env[at[1] + 1], env[at[2] + 1], env[at[3] + 1]);
             const __m128 value = _mm_add_ps (e0, _mm_mul_ps (_mm_sub_ps (e1, e0), _mm_sub_ps (position, _mm_cvtepi32_ps (i))));
-            _mm_store_ps (shaped + k, _mm_mul_ps (_mm_load_ps (shaped + k), select (inside, value, outside)));
+            _mm_store_ps (shaped + k, _mm_mul_ps (fine, select (inside, value, outside)));
         }
     }
 }

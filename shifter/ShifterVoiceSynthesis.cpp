@@ -220,29 +220,51 @@ void ShifterVoice::unlockOtherPartials()
     const float halfBinTurn = (float) (piDouble * frameHop / (double) frameSize());
     const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
     const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
-    const auto measured = [this] (int k, float& re, float& im) // [audio]
+
+    // 1. Each bin's advance as measured: the channels' advances summed by
+    // magnitude.
+    const SplitSpectrum<float> sum (summedAdvance, halfSize);
+    const int grouped = groupedBins();
+    for (int k = 0; k < grouped; k += 4)
     {
-        re = im = 0.0f;
+        __m128 re = _mm_setzero_ps(), im = _mm_setzero_ps();
         for (int ch = 0; ch < channelCount; ++ch)
         {
             const SplitSpectrum<const float> advance (phaseAdvance[ch], halfSize);
-            re += magnitude[ch][k] * advance.re[k];
-            im += magnitude[ch][k] * advance.im[k];
+            const __m128 m = _mm_load_ps (magnitude[ch] + k);
+            re = _mm_add_ps (re, _mm_mul_ps (m, _mm_load_ps (advance.re + k)));
+            im = _mm_add_ps (im, _mm_mul_ps (m, _mm_load_ps (advance.im + k)));
         }
-    };
-    for (int k = 0; k < geometry.activeBins; ++k)
+        _mm_store_ps (sum.re + k, re);
+        _mm_store_ps (sum.im + k, im);
+    }
+
+    // 2. Locked bins whose advance turns from their peak's by more than the
+    // tolerance advance alone; four bins at a time, peaks' values gathered.
+    const __m128 limit = _mm_set1_ps (tolerance);
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const int active = geometry.activeBins;
+    for (int k = 0; k < grouped; k += 4)
     {
-        const int p = binPeak[k];
-        if (phaseMode[k] != lockToPeak || ((binRestart[k] | binRestart[p]) & restartBits) != 0)
+        const int* p = binPeak + k;
+        const std::uint8_t peakRestarts[4] = { binRestart[p[0]], binRestart[p[1]], binRestart[p[2]], binRestart[p[3]] };
+        const __m128 lanes = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (active)));
+        const __m128 restarting = _mm_or_ps (flagMask (binRestart + k, restartBits), flagMask (peakRestarts, restartBits));
+        const __m128 candidate = _mm_andnot_ps (restarting, _mm_and_ps (lanes, laneEquals (phaseMode + k, lockToPeak)));
+        if (_mm_movemask_ps (candidate) == 0)
             continue;
 
-        float kr, ki, pr, pi;
-        measured (k, kr, ki);
-        measured (p, pr, pi);
         // the turn between the two advances: the frequency difference over a hop
-        const float dr = kr * pr + ki * pi, di = ki * pr - kr * pi;
-        if (! (dr > 0.0f && std::abs (di) <= tolerance * dr))
-            phaseMode[k] = advancePhase;
+        const __m128 kr = _mm_load_ps (sum.re + k), ki = _mm_load_ps (sum.im + k);
+        const __m128 pr = _mm_setr_ps (sum.re[p[0]], sum.re[p[1]], sum.re[p[2]], sum.re[p[3]]);
+        const __m128 pi = _mm_setr_ps (sum.im[p[0]], sum.im[p[1]], sum.im[p[2]], sum.im[p[3]]);
+        const __m128 dr = _mm_add_ps (_mm_mul_ps (kr, pr), _mm_mul_ps (ki, pi));
+        const __m128 di = _mm_sub_ps (_mm_mul_ps (ki, pr), _mm_mul_ps (kr, pi));
+        const __m128 keep = _mm_and_ps (_mm_cmpgt_ps (dr, _mm_setzero_ps()), _mm_cmple_ps (_mm_andnot_ps (signBit, di), _mm_mul_ps (limit, dr)));
+        const int unlock = _mm_movemask_ps (_mm_andnot_ps (keep, candidate));
+        for (int lane = 0; lane < 4; ++lane)
+            if ((unlock & (1 << lane)) != 0)
+                phaseMode[k + lane] = advancePhase;
     }
 }
 
@@ -414,7 +436,18 @@ void ShifterVoice::lockBinsToPeaks (int ch)
     const __m128 half = _mm_set1_ps (0.5f);
     const __m128 three = _mm_set1_ps (3.0f);
 
+    // Every bin's turn from its analysed phasor to its running one, of which
+    // the peaks' are read: out_p * conj (an_p).
+    const SplitSpectrum<float> turn (peakTurn, halfSize);
     const int bins = groupedBins();
+    for (int k = 0; k < bins; k += 4)
+    {
+        const __m128 outRe = _mm_load_ps (running.re + k), outIm = _mm_load_ps (running.im + k);
+        const __m128 anRe = _mm_load_ps (last.re + k), anIm = _mm_load_ps (last.im + k);
+        _mm_store_ps (turn.re + k, _mm_add_ps (_mm_mul_ps (outRe, anRe), _mm_mul_ps (outIm, anIm)));
+        _mm_store_ps (turn.im + k, _mm_sub_ps (_mm_mul_ps (outIm, anRe), _mm_mul_ps (outRe, anIm)));
+    }
+
     for (int k = 0; k < bins; k += 4)
     {
         const __m128 lock = laneEquals (phaseMode + k, lockToPeak);
@@ -422,13 +455,8 @@ void ShifterVoice::lockBinsToPeaks (int ch)
             continue;
 
         const int* p = binPeak + k;
-        const __m128 peakRe = _mm_setr_ps (running.re[p[0]], running.re[p[1]], running.re[p[2]], running.re[p[3]]);
-        const __m128 peakIm = _mm_setr_ps (running.im[p[0]], running.im[p[1]], running.im[p[2]], running.im[p[3]]);
-        const __m128 anPeakRe = _mm_setr_ps (last.re[p[0]], last.re[p[1]], last.re[p[2]], last.re[p[3]]);
-        const __m128 anPeakIm = _mm_setr_ps (last.im[p[0]], last.im[p[1]], last.im[p[2]], last.im[p[3]]);
-
-        const __m128 turnRe = _mm_add_ps (_mm_mul_ps (peakRe, anPeakRe), _mm_mul_ps (peakIm, anPeakIm));
-        const __m128 turnIm = _mm_sub_ps (_mm_mul_ps (peakIm, anPeakRe), _mm_mul_ps (peakRe, anPeakIm));
+        const __m128 turnRe = _mm_setr_ps (turn.re[p[0]], turn.re[p[1]], turn.re[p[2]], turn.re[p[3]]);
+        const __m128 turnIm = _mm_setr_ps (turn.im[p[0]], turn.im[p[1]], turn.im[p[2]], turn.im[p[3]]);
         const __m128 ar = _mm_load_ps (last.re + k);
         const __m128 ai = _mm_load_ps (last.im + k);
         __m128 qr = _mm_sub_ps (_mm_mul_ps (ar, turnRe), _mm_mul_ps (ai, turnIm));

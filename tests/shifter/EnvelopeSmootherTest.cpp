@@ -46,7 +46,7 @@ TEST (EnvelopeSmoother, MatchesTheBinByBinPassesWithinFloatRounding)
                 std::vector<float> env[2] = { magnitudes (bins, 1), magnitudes (bins, 2) };
                 std::vector<float> expected[2] = { env[0], env[1] };
                 float* envelopes[2] = { env[0].data(), env[1].data() };
-                smoother.smooth (envelopes, channels);
+                smoother.smooth (envelopes, envelopes, channels);
 
                 for (int ch = 0; ch < 2; ++ch)
                 {
@@ -76,8 +76,8 @@ TEST (EnvelopeSmoother, Avx2KernelGivesTheSse2KernelsBits)
         auto a = magnitudes (bins, seed), b = a;
         float* pa[1] = { a.data() };
         float* pb[1] = { b.data() };
-        sse2.smooth (pa, 1);
-        avx2.smooth (pb, 1);
+        sse2.smooth (pa, pa, 1);
+        avx2.smooth (pb, pb, 1);
         ASSERT_EQ (a, b) << "seed " << seed;
     }
 }
