@@ -2,7 +2,10 @@
 // ratios positions keep, and the old output's fade at a jump.
 
 #include "shifter/OutputRings.h"
+#include "support/ScalarOverlapAdd.h"
+#include "support/Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -168,4 +171,59 @@ TEST (CrossFade, RisesFromZeroToOneOverItsLength)
     EXPECT_EQ (fade.newShare (fade.end()), 1.0f);
     for (int x = fade.start; x < fade.end(); ++x)
         EXPECT_LT (fade.newShare (x), fade.newShare (x + 1)) << "sample " << x;
+}
+
+TEST (OutputRings, FourWideAddingMatchesTheScalarTwinBitForBit)
+{
+    // Seeded random frames and windows, several overlapping frames at
+    // different ratios and framings, mono and stereo: the same operations in
+    // the same order, so the read-out agrees to the bit.
+    struct Case
+    {
+        float ratio;
+        double framing, start;
+    };
+    const Case frames[] = { { 1.5f, 1.0, -7.25 }, { 1.37f, 1.0, 0.0 }, { 0.8f, 0.8, 0.0 }, { 0.61f, 0.75, 0.0 }, { 2.9f, 1.0, 3.5 } };
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channels");
+        OutputRings rings (frameSize);
+        scalarOverlapAdd::Rings twin (frameSize);
+        std::vector<float> low[2], high[2];
+        const auto w1 = signals::noise (frameSize, 21, 1.0f), w2 = signals::noise (frameSize, 22, 1.0f);
+        int covered = 0;
+        unsigned seed = 30;
+        for (const auto& c : frames)
+        {
+            OutputRings::Frame frame {};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                low[ch] = signals::noise (frameSize + 1, ++seed, 1.0f);
+                high[ch] = signals::noise (frameSize + 1, ++seed, 1.0f);
+                low[ch].back() = high[ch].back() = 0.0f;
+                frame.low[ch] = low[ch].data();
+                frame.high[ch] = high[ch].data();
+            }
+            frame.channels = channels;
+            frame.lowWindow = w1.data();
+            frame.highWindow = w2.data();
+            rings.addFrame (frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio, false });
+            covered = twin.add (low, high, channels, w1, w2, c.start, c.framing, c.ratio, rings.readPosition(), covered);
+
+            // a hop's worth read out between frames
+            for (int j = 0; j < frameSize / 8; ++j)
+            {
+                const int at = rings.readPosition();
+                float out[OutputRings::maxChannels] = {};
+                rings.readAndClear (out, channels);
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (out[ch], twin.read (at, ch)) << "position " << at << ", channel " << ch;
+                for (int ch = 0; ch < 2; ++ch)
+                    twin.low[(size_t) ch][(size_t) at] = twin.high[(size_t) ch][(size_t) at] = 0.0f;
+                twin.lowWeight[(size_t) at] = twin.highWeight[(size_t) at] = 0.0f;
+                covered = std::max (covered - 1, 0);
+            }
+        }
+    }
 }

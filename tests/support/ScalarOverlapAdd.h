@@ -1,0 +1,71 @@
+#pragma once
+
+// The plain twin of OutputRings' four-wide overlap-add: one position at a
+// time, each band and channel on its own, into plain rings; and the read-out
+// with the make-up gain for a position's window weight.
+
+#include <algorithm>
+#include <vector>
+
+namespace scalarOverlapAdd
+{
+    struct Rings
+    {
+        explicit Rings (int frameSize)
+            : n (frameSize), mask (2 * frameSize - 1), low (2, std::vector<float> ((size_t) 2 * frameSize)), high (2, std::vector<float> ((size_t) 2 * frameSize)), lowWeight ((size_t) 2 * frameSize), highWeight ((size_t) 2 * frameSize), ratio ((size_t) 2 * frameSize, 1.0f)
+        {
+        }
+
+        // A frame read from `start` at each position's ratio over `framing`
+        // (positions beyond `covered` take `newRatio`), windows where it is read.
+        int add (const std::vector<float>* lowFrame, const std::vector<float>* highFrame, int channels, const std::vector<float>& w1,
+                 const std::vector<float>& w2, double start, double framing, float newRatio, int readPos, int covered)
+        {
+            double readFrom = start;
+            int j = 0;
+            for (; j < 2 * n - 1; ++j)
+            {
+                const int at = (readPos + j) & mask;
+                if (j >= covered)
+                    ratio[(size_t) at] = newRatio;
+                const float g = (float) readFrom;
+                if (! (g < (float) n))
+                    break;
+                readFrom += (double) ratio[(size_t) at] / framing;
+                if (g < 0.0f)
+                    continue;
+
+                const int i = (int) g;
+                const float t = g - (float) i;
+                const float lowWindow = w1[(size_t) i] * 1.0f, highWindow = w2[(size_t) i] * 1.0f;
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const auto& lo = lowFrame[ch];
+                    const auto& hi = highFrame[ch];
+                    low[(size_t) ch][(size_t) at] += (lo[(size_t) i] + (lo[(size_t) i + 1] - lo[(size_t) i]) * t) * lowWindow;
+                    high[(size_t) ch][(size_t) at] += (hi[(size_t) i] + (hi[(size_t) i + 1] - hi[(size_t) i]) * t) * highWindow;
+                }
+                lowWeight[(size_t) at] += w1[(size_t) i] * lowWindow;
+                highWeight[(size_t) at] += w1[(size_t) i] * highWindow;
+            }
+            return std::max (covered, j);
+        }
+
+        static float makeUp (float w)
+        {
+            const float bound = 0.9f * 4.0f, top = 1.1f * 4.0f;
+            if (w > top)
+                return top / w;
+            return w >= bound ? 1.0f : bound / std::max (w, bound / 1024.0f);
+        }
+
+        float read (int at, int ch)
+        {
+            return low[(size_t) ch][(size_t) at] * makeUp (lowWeight[(size_t) at]) + high[(size_t) ch][(size_t) at] * makeUp (highWeight[(size_t) at]);
+        }
+
+        int n, mask;
+        std::vector<std::vector<float>> low, high;
+        std::vector<float> lowWeight, highWeight, ratio;
+    };
+}
