@@ -13,6 +13,12 @@ namespace
         // Six floats per twiddle entry: cos t, sin t, cos 2t, sin 2t, cos 3t, sin 3t.
         constexpr int floatsPerEntry = 6;
 
+        // The AVX2 stage takes indices eight at a time from the first index
+        // that leaves a whole number of eights below m (the stage's entries
+        // plus one); those before it, one at a time.
+        constexpr int wideLanes = 8;
+        inline int firstWideIndex (int m) { return 1 + ((m - 1) & (wideLanes - 1)); }
+
         //==============================================================================
         // The first pass: radix 4 on groups of 4, or radix 8 on groups of 8 (s = sqrt 2).
 
@@ -122,4 +128,4 @@ namespace
 // the first pass and early stages on eight consecutive blocks of blockLength
 // samples at once, and one later radix-4 stage eight indices at a time.
 void hartleyEightBlocksAvx2 (float* p, int blockLength, int parity, const float* twiddles, float sqrtTwo); // [audio]
-void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwiddles, float sqrtTwo); // [audio]
+void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwiddles, const float* wideStageTwiddles, float sqrtTwo); // [audio]

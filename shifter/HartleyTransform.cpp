@@ -219,6 +219,7 @@ HartleyTransform::~HartleyTransform()
 void HartleyTransform::freeTables()
 {
     freeBuffer (&twiddles);
+    freeBuffer (&wideTwiddles);
     freeBuffer (&swapPairs);
     swapCount = 0;
 }
@@ -237,6 +238,7 @@ void HartleyTransform::init (int n)
     try
     {
         buildTwiddles();
+        buildWideTwiddles();
         buildSwapPairs();
     }
     catch (...)
@@ -271,6 +273,26 @@ void HartleyTransform::buildTwiddles()
             entry[5] = std::sin (v * r3);
             entry += floatsPerEntry;
         }
+
+        if ((lastTableStageFactor << e) >= size)
+            break;
+    }
+}
+
+void HartleyTransform::buildWideTwiddles()
+{
+    wideTwiddles = allocArray<float> (twiddleCapacity (size, logParity) * floatsPerEntry);
+
+    const float* entries = twiddles;
+    float* wide = wideTwiddles;
+    for (int e = logParity;; e += 2)
+    {
+        const int m = 1 << (e + 1);
+        for (int i = firstWideIndex (m); i < m; i += wideLanes)
+            for (int column = 0; column < floatsPerEntry; ++column)
+                for (int lane = 0; lane < wideLanes; ++lane)
+                    *wide++ = entries[(i + lane - 1) * floatsPerEntry + column];
+        entries += (m - 1) * floatsPerEntry;
 
         if ((lastTableStageFactor << e) >= size)
             break;
@@ -349,16 +371,23 @@ void HartleyTransform::transformInPlace (float* data) const
             transformBlock (data + p, blockLength, logParity, twiddles, sqrtTwo);
 
     const float* stageTwiddles = twiddles;
+    const float* wideStageTwiddles = wideTwiddles;
+    const auto nextStage = [&] (int quarter) // [audio]
+    {
+        const int m = quarter >> 1;
+        stageTwiddles += (m - 1) * floatsPerEntry;
+        wideStageTwiddles += (m - firstWideIndex (m)) / wideLanes * wideLanes * floatsPerEntry;
+    };
     for (int quarter = 4 << logParity; 4 * quarter <= blockLength; quarter *= 4)
-        stageTwiddles += ((quarter >> 1) - 1) * floatsPerEntry;
+        nextStage (quarter);
 
     for (int quarter = blockLength; quarter < size; quarter *= 4)
     {
         if (wide)
-            hartleyStageAvx2 (data, size, quarter, stageTwiddles, sqrtTwo);
+            hartleyStageAvx2 (data, size, quarter, stageTwiddles, wideStageTwiddles, sqrtTwo);
         else
             radix4Stage (data, quarter, stageTwiddles);
-        stageTwiddles += ((quarter >> 1) - 1) * floatsPerEntry;
+        nextStage (quarter);
     }
 }
 

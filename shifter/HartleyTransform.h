@@ -51,6 +51,9 @@ public:
     // Six floats per entry: cos t, sin t, cos 2t, sin 2t, cos 3t, sin 3t; the
     // entries of every radix-4 stage one after the other.
     float* twiddles = nullptr;
+    // The same entries for the AVX2 kernels: per stage, each run of eight
+    // indices that runs eight at a time as six columns of eight floats.
+    float* wideTwiddles = nullptr;
     SwapPair* swapPairs = nullptr; // the bit-reversal exchanges, in increasing i
     int swapCount = 0;
     int size = 0; // N, in samples
@@ -64,6 +67,7 @@ public:
 private:
     void freeTables(); // [message]
     void buildTwiddles(); // [message]
+    void buildWideTwiddles(); // [message]
     void buildSwapPairs(); // [message]
 
     void exchangeHalves (float* data) const; // [audio]

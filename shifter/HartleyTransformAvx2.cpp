@@ -55,17 +55,16 @@ namespace
 
     inline __m256 reversed (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
 
-    // The entries of eight consecutive indices, one vector per column.
+    // The entries of eight consecutive indices, one vector per column, from
+    // their six columns of eight in the wide table.
     struct Twiddles8
     {
         __m256 c1, s1, c2, s2, c3, s3;
 
-        static Twiddles8 load (const float* entries) // [audio]
+        static Twiddles8 load (const float* columns) // [audio]
         {
-            const __m256i column = _mm256_setr_epi32 (0, 6, 12, 18, 24, 30, 36, 42);
-            return { _mm256_i32gather_ps (entries, column, 4), _mm256_i32gather_ps (entries + 1, column, 4),
-                     _mm256_i32gather_ps (entries + 2, column, 4), _mm256_i32gather_ps (entries + 3, column, 4),
-                     _mm256_i32gather_ps (entries + 4, column, 4), _mm256_i32gather_ps (entries + 5, column, 4) };
+            return { _mm256_loadu_ps (columns), _mm256_loadu_ps (columns + 8), _mm256_loadu_ps (columns + 16),
+                     _mm256_loadu_ps (columns + 24), _mm256_loadu_ps (columns + 32), _mm256_loadu_ps (columns + 40) };
         }
     };
 
@@ -129,7 +128,7 @@ void hartleyEightBlocksAvx2 (float* p, int blockLength, int parity, const float*
     }
 }
 
-void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwiddles, float sqrtTwo)
+void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwiddles, const float* wideStageTwiddles, float sqrtTwo)
 {
     const int k1 = quarter;
     const int kx = k1 >> 1;
@@ -137,7 +136,7 @@ void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwi
 
     // Indices 0 and kx, and the first (kx - 1) mod 8 general indices, one at a
     // time; the rest eight at a time, each twiddle load shared by every group.
-    const int firstVectorIndex = 1 + ((kx - 1) & 7);
+    const int firstVectorIndex = firstWideIndex (kx);
 
     for (int g = 0; g < size; g += groupLength)
     {
@@ -146,9 +145,10 @@ void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwi
             butterfly (data + g, k1, i, stageTwiddles + (i - 1) * floatsPerEntry);
     }
 
-    for (int i = firstVectorIndex; i < kx; i += 8)
+    const float* columns = wideStageTwiddles;
+    for (int i = firstVectorIndex; i < kx; i += wideLanes, columns += wideLanes * floatsPerEntry)
     {
-        const auto t = Twiddles8::load (stageTwiddles + (i - 1) * floatsPerEntry);
+        const auto t = Twiddles8::load (columns);
         for (int g = 0; g < size; g += groupLength)
             butterfly8 (data + g, k1, i, t);
     }
