@@ -38,14 +38,12 @@ namespace
 
     void chord()
     {
-        std::printf ("\n# chord C3-E3-G3, 4 harmonics: worst fundamental level SD (dB), worst pitch error (cents)\n");
-        std::printf ("%6s %6s %8s %8s\n", "N", "st", "sdDb", "cents");
-        const auto dry = measure::chordSteadiness (2048, 48000.0, 0.0f, chordHz);
-        std::printf ("%6d %6.1f %8.2f %8.2f\n", 2048, 0.0, dry.worstLevelSdDb, dry.worstCents);
-        for (float st : { 3.0f, 7.0f, 12.0f, -5.0f, -12.0f })
+        std::printf ("\n# chord C3-E3-G3, 4 harmonics: worst fundamental level SD (dB), pitch error (cents), level vs input (dB)\n");
+        std::printf ("%6s %6s %8s %8s %8s\n", "N", "st", "sdDb", "cents", "lvlDb");
+        for (float st : { 0.0f, 3.0f, 7.0f, 12.0f, -5.0f, -12.0f })
         {
             const auto c = measure::chordSteadiness (2048, 48000.0, st, chordHz);
-            std::printf ("%6d %6.1f %8.2f %8.2f\n", 2048, st, c.worstLevelSdDb, c.worstCents);
+            std::printf ("%6d %6.1f %8.2f %8.2f %8.2f\n", 2048, st, c.worstLevelSdDb, c.worstCents, c.worstLevelDb);
         }
     }
 

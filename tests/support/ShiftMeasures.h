@@ -100,12 +100,14 @@ namespace measure
     // 2. Chord steadiness: three harmonic notes (four harmonics each, levels
     // 1/h) shifted together. Per note, the standard deviation of its shifted
     // fundamental's level over 50 ms steps (100 ms Hann windows, whose nulls
-    // sit near the neighbouring notes 31..34 Hz away), and the fundamental's
-    // pitch error; the worst of the three notes each.
+    // sit near the neighbouring notes 31..34 Hz away), the fundamental's
+    // pitch error and its level against the input's; the worst of the three
+    // notes each.
     struct ChordSteadiness
     {
         double worstLevelSdDb = 0.0;
         double worstCents = 0.0;
+        double worstLevelDb = 0.0; // furthest from 0: the shifted fundamental's level against the input's
     };
 
     inline std::vector<float> chord (int length, const std::vector<double>& notesHz, double sampleRate, int harmonics)
@@ -151,6 +153,9 @@ namespace measure
             c.worstLevelSdDb = std::max (c.worstLevelSdDb, levelSdDb (out, start, length, expected, sampleRate));
             const double found = audio::dominantFrequency (out, start, length - start, expected, sampleRate, 40.0);
             c.worstCents = std::max (c.worstCents, std::abs (audio::cents (found, expected)));
+            const double levelDb = audio::toDb (audio::toneLevel (out, start, length - start, expected, sampleRate) / audio::toneLevel (in, start, length - start, hz, sampleRate));
+            if (std::abs (levelDb) > std::abs (c.worstLevelDb))
+                c.worstLevelDb = levelDb;
         }
         return c;
     }
