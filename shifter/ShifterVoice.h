@@ -186,7 +186,8 @@ private:
     // carries the peak's partial (its measured frequency within half a bin of
     // the peak's) takes the peak's running phase plus its own analysed offset
     // from the peak, so the bins of one partial stay coherent whatever their
-    // transients and the ratio. A bin holding another partial advances alone.
+    // transients and the ratio. Bins holding another partial follow the
+    // strongest of them the same way (see unlockOtherPartials).
     enum PhaseMode : std::uint8_t
     {
         advancePhase = 0,

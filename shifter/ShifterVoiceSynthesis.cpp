@@ -212,8 +212,8 @@ void ShifterVoice::unlockOtherPartials()
     // offset from the peak: r f_peak + (f_bin - f_peak), which is r f_bin only
     // where the bin carries the peak's own partial (or at ratio 1). A bin whose
     // measured frequency lies more than half a bin from its peak's holds
-    // another partial (close chords put two within a few bins): it runs on by
-    // its own advance instead. The measure is shared by the channels: the
+    // another partial (close chords put two within a few bins): it leaves the
+    // lock (and follows that partial, 3). The measure is shared by the channels: the
     // channels' advances summed by magnitude. Bins or peaks that restart keep
     // the lock, which starts them coherently.
     const double frameHop = advanceSpan / (double) analysisFraming;
@@ -265,6 +265,42 @@ void ShifterVoice::unlockOtherPartials()
         for (int lane = 0; lane < 4; ++lane)
             if ((unlock & (1 << lane)) != 0)
                 phaseMode[k + lane] = advancePhase;
+    }
+
+    // 3. The bins so freed carry the other partial together: run on one by
+    // one, they would each keep whatever phase they had and no longer add up
+    // to that partial's shape (at +12 st the lowest note of a close low chord
+    // came out 15 dB down and 10 cents flat). Each run of freed bins is
+    // locked to its strongest bin, where the bins' measured frequencies agree
+    // with that one's (as in 2); the strongest runs on as a peak of its own.
+    const auto sameFrequency = [&] (int a, int b) // [audio]
+    {
+        const float dr = sum.re[a] * sum.re[b] + sum.im[a] * sum.im[b];
+        const float di = sum.im[a] * sum.re[b] - sum.re[a] * sum.im[b];
+        return dr > 0.0f && std::abs (di) <= tolerance * dr;
+    };
+    const auto freed = [this] (int k) // [audio]
+    { return phaseMode[k] == advancePhase && binPeak[k] != k; };
+    for (int k = 0; k < geometry.activeBins;)
+    {
+        if (! freed (k))
+        {
+            ++k;
+            continue;
+        }
+        int end = k, strongest = k;
+        for (; end < geometry.activeBins && freed (end); ++end)
+            if (magnitudeSum[end] > magnitudeSum[strongest])
+                strongest = end;
+
+        binPeak[strongest] = strongest;
+        for (int j = k; j < end; ++j)
+            if (j != strongest && sameFrequency (j, strongest))
+            {
+                binPeak[j] = strongest;
+                phaseMode[j] = lockToPeak;
+            }
+        k = end;
     }
 }
 

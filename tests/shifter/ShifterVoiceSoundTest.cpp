@@ -73,26 +73,30 @@ TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
     // C3-E3-G3: partials 31..34 Hz apart, about 1.4 bins at N = 2048 and
     // 48 kHz. A bin that holds one note's partial must not run at another
     // note's frequency: the notes would beat against each other. The input's
-    // own figure by this measure is 0.06 dB.
+    // own figure by this measure is 0.06 dB. The bins of a partial must run
+    // together, or they no longer add up to it: the lowest note came out
+    // 15 dB down and 10 cents flat at +12 st when its bins ran one by one.
     constexpr double maxLevelSdDb = 1.0;
-    // The lowest note still comes out 7..12 cents flat at +7..+12 st (its
-    // bins also hold the notes above it); a bin run at another note's
-    // frequency, as before, was 20..40 cents off.
-    constexpr double maxCents = 15.0;
+    constexpr double maxCents = 5.0;
+    constexpr double maxLevelDb = 3.0;
     const std::vector<double> notesHz = { 130.81, 164.81, 196.00 };
     struct Case
     {
         float semitones;
-        double maxSdDb;
+        double maxSdDb = maxLevelSdDb;
+        double maxLossDb = maxLevelDb;
     };
-    // +3 st measures 1.3 dB (3.4 dB before bins were locked by frequency).
-    const Case cases[] = { { 3.0f, 1.5 }, { 7.0f, maxLevelSdDb }, { 12.0f, maxLevelSdDb } };
+    // Not yet mended: +3 st measures 1.3 dB of level SD (3.4 dB before bins
+    // were locked by frequency), and its lowest note comes out 3.3 dB down;
+    // at +7 st the highest note comes out 11 dB down (16 dB before).
+    const Case cases[] = { { 3.0f, 1.5, 4.0 }, { 7.0f, maxLevelSdDb, 12.0 }, { 12.0f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.semitones << " st");
         const auto steadiness = measure::chordSteadiness (2048, 48000.0, c.semitones, notesHz, 2.0);
         EXPECT_LT (steadiness.worstLevelSdDb, c.maxSdDb);
         EXPECT_LT (steadiness.worstCents, maxCents);
+        EXPECT_LT (std::abs (steadiness.worstLevelDb), c.maxLossDb);
     }
 }
 
