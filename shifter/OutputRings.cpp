@@ -59,6 +59,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     bool ended = false;
     while (j < read.length && ! ended)
     {
+        // 1. Where each position of the chunk reads the frame.
         int planned = 0;
         for (; j < read.length && planned < Plan::chunk; ++j, w += windowStep)
         {
@@ -78,20 +79,38 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
             if (g < 0.0f)
                 continue;
 
-            const int i = (int) g;
             plan.position[planned] = at;
-            plan.index[planned] = i;
-            plan.fraction[planned] = g - (float) i;
-            plan.window[planned] = read.stretchWindows ? std::min ((int) w, n - 1) : i;
-            plan.share[planned] = frame.fadeIn != nullptr ? frame.fadeIn->newShare ((at - frame.fadeIn->origin) & mask) : 1.0f;
+            plan.read[planned] = g;
+            if (read.stretchWindows)
+                plan.window[planned] = std::min ((int) w, n - 1);
             ++planned;
         }
-        addPlanned (frame, planned);
+
+        // 2. Each read's frame sample and fraction, four at a time, and the
+        // new output's share where a jump fades in.
+        int c = 0;
+        for (; c + 4 <= planned; c += 4)
+        {
+            const __m128 g = _mm_loadu_ps (plan.read + c);
+            const __m128i i = _mm_cvttps_epi32 (g);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (plan.index + c), i);
+            _mm_storeu_ps (plan.fraction + c, _mm_sub_ps (g, _mm_cvtepi32_ps (i)));
+        }
+        for (; c < planned; ++c)
+        {
+            plan.index[c] = (int) plan.read[c];
+            plan.fraction[c] = plan.read[c] - (float) plan.index[c];
+        }
+        if (frame.fadeIn != nullptr)
+            for (c = 0; c < planned; ++c)
+                plan.share[c] = frame.fadeIn->newShare ((plan.position[c] - frame.fadeIn->origin) & mask);
+
+        addPlanned (frame, planned, read.stretchWindows);
     }
     coverage = std::max (coverage, j);
 }
 
-void OutputRings::addPlanned (const Frame& frame, int count)
+void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows)
 {
     // Frame sample i, interpolated towards i + 1 by t, under the synthesis
     // windows at wi, for every channel. Each band's weight takes the window
@@ -106,14 +125,14 @@ void OutputRings::addPlanned (const Frame& frame, int count)
         if (plan.position[c + 3] != at + 3)
         {
             for (int e = c; e < c + 4; ++e)
-                addOne (frame, e);
+                addOne (frame, e, stretchWindows);
             continue;
         }
 
         const int* i = plan.index + c;
-        const int* wi = plan.window + c;
+        const int* wi = (stretchWindows ? plan.window : plan.index) + c;
         const __m128 t = _mm_loadu_ps (plan.fraction + c);
-        const __m128 share = _mm_loadu_ps (plan.share + c);
+        const __m128 share = frame.fadeIn != nullptr ? _mm_loadu_ps (plan.share + c) : _mm_set1_ps (1.0f);
         const float* w1 = frame.lowWindow;
         const float* w2 = frame.highWindow;
         const __m128 lowWindow = _mm_mul_ps (_mm_setr_ps (w1[wi[0]], w1[wi[1]], w1[wi[2]], w1[wi[3]]), share);
@@ -128,7 +147,7 @@ void OutputRings::addPlanned (const Frame& frame, int count)
         _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (analysis, highWindow)));
     }
     for (; c < count; ++c)
-        addOne (frame, c);
+        addOne (frame, c, stretchWindows);
 }
 
 void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
@@ -139,11 +158,12 @@ void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, 
     _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
 }
 
-void OutputRings::addOne (const Frame& frame, int c)
+void OutputRings::addOne (const Frame& frame, int c, bool stretchWindows)
 {
-    const int at = plan.position[c], i = plan.index[c], wi = plan.window[c];
+    const int at = plan.position[c], i = plan.index[c], wi = stretchWindows ? plan.window[c] : i;
     const float t = plan.fraction[c];
-    const float lowWindow = frame.lowWindow[wi] * plan.share[c], highWindow = frame.highWindow[wi] * plan.share[c];
+    const float share = frame.fadeIn != nullptr ? plan.share[c] : 1.0f;
+    const float lowWindow = frame.lowWindow[wi] * share, highWindow = frame.highWindow[wi] * share;
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         const float* lo = frame.low[ch];

@@ -133,19 +133,21 @@ private:
     }
 
     // Where the positions of one chunk of a frame read it: ring position,
-    // frame sample and fraction, window position and the new output's share.
+    // frame read, sample and fraction, window position (where the windows
+    // stretch) and the new output's share (where a jump fades in).
     struct Plan
     {
         static constexpr int chunk = 256;
         int position[chunk];
+        float read[chunk];
         int index[chunk];
         float fraction[chunk];
         int window[chunk];
         float share[chunk];
     };
 
-    void addPlanned (const Frame& frame, int count); // [audio]
-    void addOne (const Frame& frame, int c); // [audio]
+    void addPlanned (const Frame& frame, int count, bool stretchWindows); // [audio]
+    void addOne (const Frame& frame, int c, bool stretchWindows); // [audio]
     static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
 
     const int frameSize; // N
