@@ -1,7 +1,10 @@
 #include "shifter/OutputRings.h"
+#include "shifter/VoiceMath.h"
 
 #include <algorithm>
 #include <emmintrin.h>
+
+using voiceMath::select;
 
 //==============================================================================
 // Set-up (may allocate)
@@ -38,6 +41,51 @@ void OutputRings::clear (float ratio)
 
 //==============================================================================
 // Audio thread
+
+void OutputRings::readAndClear (float* const* out, int offset, int count, int numChannels)
+{
+    // Four positions at a time where they lie side by side before the ring's
+    // end, with the same arithmetic as one at a time.
+    int done = 0;
+    while (done < count)
+    {
+        const int at = readPos;
+        if (count - done < 4 || at + 4 > mask + 1)
+        {
+            float frame[maxChannels] = {};
+            readAndClear (frame, numChannels);
+            for (int ch = 0; ch < numChannels; ++ch)
+                out[ch][offset + done] = frame[ch];
+            ++done;
+            continue;
+        }
+
+        const __m128 lowGain = makeUpGains (_mm_loadu_ps (lowWeight + at));
+        const __m128 highGain = makeUpGains (_mm_loadu_ps (highWeight + at));
+        for (int ch = 0; ch < numChannels; ++ch)
+            _mm_storeu_ps (out[ch] + offset + done, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (low[ch] + at), lowGain), _mm_mul_ps (_mm_loadu_ps (high[ch] + at), highGain)));
+        for (int ch = 0; ch < maxChannels; ++ch)
+        {
+            _mm_storeu_ps (low[ch] + at, _mm_setzero_ps());
+            _mm_storeu_ps (high[ch] + at, _mm_setzero_ps());
+        }
+        _mm_storeu_ps (lowWeight + at, _mm_setzero_ps());
+        _mm_storeu_ps (highWeight + at, _mm_setzero_ps());
+        coverage = coverage > 4 ? coverage - 4 : 0;
+        readPos = (readPos + 4) & mask;
+        done += 4;
+    }
+}
+
+__m128 OutputRings::makeUpGains (__m128 w)
+{
+    // makeUpGain lane by lane: every branch's value, then the one that applies.
+    constexpr float smallest = lowWeightBound / maxMakeUp;
+    const __m128 low = _mm_set1_ps (lowWeightBound), high = _mm_set1_ps (highWeightBound);
+    const __m128 floored = _mm_div_ps (low, select (_mm_cmplt_ps (w, _mm_set1_ps (smallest)), _mm_set1_ps (smallest), w));
+    const __m128 inRange = select (_mm_cmpge_ps (w, low), _mm_set1_ps (1.0f), floored);
+    return select (_mm_cmpgt_ps (w, high), _mm_div_ps (high, w), inRange);
+}
 
 void OutputRings::addFrame (const Frame& frame, const Read& read)
 {

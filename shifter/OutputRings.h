@@ -85,6 +85,9 @@ public:
         readPos = (readPos + 1) & mask;
     }
 
+    // readAndClear for `count` positions, into out[ch][offset ..].
+    void readAndClear (float* const* out, int offset, int count, int numChannels); // [audio]
+
     // Adds a frame from the read position on (see Read); returns nothing, but
     // the positions it reached keep their ratio for the frames after it.
     void addFrame (const Frame& frame, const Read& read); // [audio]
@@ -147,6 +150,7 @@ private:
     };
 
     void addPlanned (const Frame& frame, int count, bool stretchWindows); // [audio]
+    static __m128 makeUpGains (__m128 w); // [audio]
     void addOne (const Frame& frame, int c, bool stretchWindows); // [audio]
     static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
 

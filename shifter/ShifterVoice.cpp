@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 using namespace voiceMath;
@@ -35,6 +37,25 @@ namespace
         if (! std::isfinite (x))
             return 0.0f;
         return std::clamp (x, -inputLimit, inputLimit);
+    }
+
+    // sanitise, four samples at a time: finite samples (magnitude at most the
+    // largest float) clamped, the rest 0.
+    void sanitiseInto (const float* from, float* to, int count) // [audio]
+    {
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 low = _mm_set1_ps (-inputLimit), high = _mm_set1_ps (inputLimit);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (from + i);
+            const __m128 finite = _mm_cmple_ps (_mm_and_ps (x, magnitude), largest);
+            const __m128 clamped = _mm_min_ps (_mm_max_ps (x, low), high);
+            _mm_storeu_ps (to + i, _mm_and_ps (finite, clamped));
+        }
+        for (; i < count; ++i)
+            to[i] = sanitise (from[i]);
     }
 }
 
@@ -154,27 +175,63 @@ void ShifterVoice::processBlock (const float* const* in, float* const* out, int 
     juce::ScopedNoDenormals noDenormals;
 
     const int channels = std::clamp (numChannels, 0, maxChannels);
-    for (int i = 0; i < numFrames; ++i)
+    channelCount = channels;
+    int i = 0;
+    while (i < numFrames)
     {
+        // Up to the frame before the next analysis or synthesis is due, the
+        // frames only move samples, unless a jump comes: their ratios first,
+        // then their samples at once.
+        const int quiet = std::min (geometry.analysisHop - analysisCounter, synthesisHop - synthesisCounter) - 1;
+        const int run = std::clamp (quiet, 0, numFrames - i);
+        int moved = 0;
+        bool jumped = false;
+        for (; moved < run && ! jumped; ++moved)
+        {
+            setRatios (pitchRatios[i + moved], formantFactors[i + moved]);
+            jumped = noteRatio ((inputPos + moved) & inputMask);
+        }
+        if (jumped)
+            --moved; // that frame's ratio is noted; it goes on below
+
+        moveSamples (in, out, i, moved);
+        i += moved;
+        if (i == numFrames)
+            break;
+
+        // The frame that jumps, or whose analysis or synthesis is due.
         float frameIn[maxChannels] = {}, frameOut[maxChannels] = {};
         for (int ch = 0; ch < channels; ++ch)
             frameIn[ch] = in[ch][i];
-        setRatios (pitchRatios[i], formantFactors[i]);
-        step (frameIn, frameOut, channels);
+        if (! jumped)
+        {
+            setRatios (pitchRatios[i], formantFactors[i]);
+            jumped = noteRatio (inputPos);
+        }
+        finishFrame (frameIn, frameOut, jumped);
         for (int ch = 0; ch < channels; ++ch)
             out[ch][i] = frameOut[ch];
+        ++i;
     }
 }
 
 void ShifterVoice::step (const float* in, float* out, int numChannels)
 {
     channelCount = numChannels;
+    finishFrame (in, out, noteRatio (inputPos));
+}
 
-    // 1. The ratio: a step bigger than a glide is bridged as a jump.
-    const bool jumped = bridge.isJump (ratioHistory[(inputPos - 1) & inputMask], targetRatio);
-    ratioHistory[inputPos] = targetRatio;
+bool ShifterVoice::noteRatio (int position)
+{
+    // A step bigger than a glide is bridged as a jump.
+    const bool jumped = bridge.isJump (ratioHistory[(position - 1) & inputMask], targetRatio);
+    ratioHistory[position] = targetRatio;
+    return jumped;
+}
 
-    // 2. The input sample in, the output sample that is due out.
+void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
+{
+    // 1. The input sample in, the output sample that is due out.
     for (int ch = 0; ch < channelCount; ++ch)
         inputRing[ch][inputPos] = sanitise (in[ch]);
     rings.readAndClear (out, channelCount);
@@ -183,7 +240,7 @@ void ShifterVoice::step (const float* in, float* out, int numChannels)
     if (jumped)
         applyRatioJump();
 
-    // 3. An analysis when its hop is due.
+    // 2. An analysis when its hop is due.
     if (++analysisCounter >= geometry.analysisHop)
     {
         analysisSpan = analysisCounter;
@@ -191,11 +248,33 @@ void ShifterVoice::step (const float* in, float* out, int numChannels)
         analyse();
     }
 
-    // 4. A synthesis when its hop is due, or at once after a jump: the frame
+    // 3. A synthesis when its hop is due, or at once after a jump: the frame
     // lands however many samples after the last one have passed.
     if (++synthesisCounter >= synthesisHop || jumped)
     {
         synthesisCounter = 0;
         synthesiseFrame();
     }
+}
+
+void ShifterVoice::moveSamples (const float* const* in, float* const* out, int offset, int count)
+{
+    // Frames whose ratio is noted and in which nothing else falls: their
+    // input into the ring (in runs up to the ring's end), then their output
+    // out, so out may be in.
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        int done = 0;
+        while (done < count)
+        {
+            const int at = (inputPos + done) & inputMask;
+            const int length = std::min (count - done, inputMask + 1 - at);
+            sanitiseInto (in[ch] + offset + done, inputRing[ch] + at, length);
+            done += length;
+        }
+    }
+    rings.readAndClear (out, offset, count, channelCount);
+    inputPos = (inputPos + count) & inputMask;
+    analysisCounter += count;
+    synthesisCounter += count;
 }

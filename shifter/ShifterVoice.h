@@ -77,6 +77,12 @@ private:
     void clearSignalState(); // [message]
     // One frame of processFrame, denormals already flushed; numChannels 0 .. 2.
     void step (const float* in, float* out, int numChannels); // [audio]
+    // Its parts: the ratio noted at an input position (true for a jump); the
+    // rest of the frame; and the samples of `count` frames whose ratios are
+    // noted and in which nothing else falls, from `offset` in the block.
+    bool noteRatio (int position); // [audio]
+    void finishFrame (const float* in, float* out, bool jumped); // [audio]
+    void moveSamples (const float* const* in, float* const* out, int offset, int count); // [audio]
 
     //==============================================================================
     // Analysis (ShifterVoiceAnalysis.cpp)

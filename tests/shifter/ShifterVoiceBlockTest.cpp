@@ -6,6 +6,7 @@
 #include "support/Signals.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -39,8 +40,12 @@ namespace
 TEST (ShifterVoice, BlockCallGivesTheFrameCallsOutputBitForBit)
 {
     constexpr int numFrames = 60000;
-    const auto left = signals::harmonicTone (numFrames, 196.0, sampleRate, 12);
-    const auto right = signals::noise (numFrames, 5, 0.2f);
+    auto left = signals::harmonicTone (numFrames, 196.0, sampleRate, 12);
+    auto right = signals::noise (numFrames, 5, 0.2f);
+    // odd samples, which the voice reads as silence or clamps
+    left[20000] = std::numeric_limits<float>::infinity();
+    right[20001] = std::numeric_limits<float>::quiet_NaN();
+    left[20100] = -1e12f;
     const Script script (numFrames);
 
     for (int channels : { 1, 2 })
