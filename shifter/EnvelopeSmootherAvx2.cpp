@@ -5,10 +5,11 @@
 
 #include "shifter/EnvelopeSmoother.h"
 
+#include "shifter/Avx2Target.h"
+
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVENDALE_AVX2_BEGIN
 
 #include "shifter/EnvelopePasses.h"
 
@@ -34,4 +35,4 @@ void smoothInterleavedAvx2 (const EnvelopeSmoother::Layout& layout, float* value
     envelopePasses::smooth<Avx2Lanes> (layout, values);
 }
 
-#pragma GCC pop_options
+TARVENDALE_AVX2_END

@@ -5,10 +5,11 @@
 
 #include "shifter/HartleyTransform.h"
 
+#include "shifter/Avx2Target.h"
+
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+TARVENDALE_AVX2_BEGIN
 
 #include "shifter/HartleyKernels.h"
 
@@ -154,4 +155,4 @@ void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwi
     }
 }
 
-#pragma GCC pop_options
+TARVENDALE_AVX2_END
