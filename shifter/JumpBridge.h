@@ -65,6 +65,10 @@ public:
     // A step is waiting to be bridged: the frames keep their geometry until then.
     bool jumpPending() const { return pending; } // [audio]
 
+    // Has the ratio bridged as a jump wherever it has gone, as soon as the
+    // last jump has settled: for a glide the frames can no longer follow.
+    void requestJump() { pending = true; } // [audio]
+
     // Starts bridging a jump: the cross-fade, and the old framing over the new.
     void start (const CrossFade& fade, float framingRatio); // [audio]
 

@@ -18,6 +18,8 @@ namespace
     // A frame read more than 5 % off its geometry's ratio is out of its
     // steady shape (see synthesiseFrame).
     constexpr float squeezeLimit = 1.05f;
+    // Beyond this the glide is bridged as a jump instead (see synthesiseFrame).
+    constexpr float maxSqueeze = 2.0f;
 }
 
 //==============================================================================
@@ -54,6 +56,12 @@ void ShifterVoice::synthesiseFrame()
     const float readRatio = rings.ratioAt (0, geometry.ratio);
     if (readRatio > geometry.ratio * squeezeLimit || readRatio * squeezeLimit < geometry.ratio)
         squeezedFrames = JumpBridge::overlapFrames;
+    // Squeezed more than twice, the frames no longer overlap enough to carry
+    // the sound at all (gliding from 1.5 to 1/16 over 100 ms at N = 8192 and
+    // 48 kHz left 492 zeros in a row): the glide is bridged as a jump, which
+    // sets every position's ratio afresh.
+    if (readRatio > geometry.ratio * maxSqueeze || readRatio * maxSqueeze < geometry.ratio)
+        bridge.requestJump();
 
     overlapAddFrame();
     bridge.frameAdded();

@@ -211,10 +211,11 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         { 2048, 48000.0, 1000.0, 12.0f, 1.5f, 0.1 },
         { 2048, 48000.0, 1000.0, 0.25f, 12.0f, 0.3 },
         { 2048, 48000.0, 1000.0, 0.0625f, 12.0f, 1.0 },
-        // Not yet mended: a glide from above ratio 1 to 1/16 within 100 ms
-        // at N = 8192 still reads the new frames where the old ones set a
-        // far higher ratio, squeezed 15-fold: a 10 dB dip and 492 zeros.
-        { 8192, 48000.0, 1000.0, 1.5f, 0.0625f, 0.1, 11.0, 500 },
+        { 8192, 48000.0, 1000.0, 1.5f, 0.0625f, 0.1 },
+        { 8192, 48000.0, 1000.0, 1.06f, 0.0625f, 0.1 },
+        // Not yet mended: gliding from 1/16 to 4 over 100 ms at N = 4096
+        // dips 12 dB where the glide is bridged as a jump half-way.
+        { 4096, 48000.0, 1000.0, 0.0625f, 4.0f, 0.1, 13.0 },
     };
     for (const auto& c : cases)
     {
