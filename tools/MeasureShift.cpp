@@ -1,9 +1,9 @@
 // tarvendale-measure: prints the shifter's sound figures as tables, so a change
 // to the voice is judged by numbers. Usage: tarvendale-measure [property...]
-// with properties realign, chord, delay, holes, sweep, level, lines (default:
-// all but sweep, which runs a few thousand glides and jumps); or trace (see
-// below). Ratio 1 from the start is checked bit for bit by
-// tarvendale-voice-digest.
+// with properties realign, chord, delay, holes, sweep, sweepnative, level,
+// lines (default: all but the two sweeps, which run a few thousand glides and
+// jumps, at 48 kHz and at each frame size's own rate); or trace (see below).
+// Ratio 1 from the start is checked bit for bit by tarvendale-voice-digest.
 
 #include "support/ShiftMeasures.h"
 
@@ -103,7 +103,10 @@ namespace
             }
     }
 
-    void sweep()
+    // The sample rate the plug-in runs frame size N at (the top of its band).
+    double nativeRate (int n) { return n <= 2048 ? 48000.0 : (n <= 4096 ? 96000.0 : 192000.0); }
+
+    void sweepAt (bool nativeRates)
     {
         // Every pair of ratios, every glide length, low, middle and high tones,
         // each frame size: prints the cases beyond the limits (a 20 ms window
@@ -141,11 +144,12 @@ namespace
             workers.emplace_back ([&]
                                   {
                 for (size_t i = next++; i < cases.size(); i = next++)
-                    results[i] = measure::holes (cases[i].n, sampleRate, cases[i].hz, cases[i].from, cases[i].to, cases[i].seconds); });
+                    results[i] = measure::holes (cases[i].n, nativeRates ? nativeRate (cases[i].n) : sampleRate, cases[i].hz, cases[i].from, cases[i].to, cases[i].seconds); });
         for (auto& w : workers)
             w.join();
 
-        std::printf ("\n# sweep of %zu glides and jumps: cases beyond -6 / +3 dB or with two zeros in a row\n", cases.size());
+        std::printf ("\n# sweep of %zu glides and jumps at %s: cases beyond -6 / +3 dB or with two zeros in a row\n", cases.size(),
+                     nativeRates ? "each N's own rate (48, 96, 192 kHz)" : "48 kHz");
         std::printf ("%6s %6s %6s %6s %7s %8s %8s %5s\n", "N", "Hz", "from", "to", "sec", "dip", "rise", "zeros");
         measure::Holes worst;
         int failing = 0;
@@ -164,6 +168,9 @@ namespace
         }
         std::printf ("# %d beyond the limits; worst dip %.2f dB, rise %.2f dB, zero run %d\n", failing, worst.deepestDb, worst.highestDb, worst.longestZeroRun);
     }
+
+    void sweep() { sweepAt (false); }
+    void sweepNative() { sweepAt (true); }
 
     void level()
     {
@@ -252,11 +259,11 @@ int main (int argc, char** argv)
     {
         const char* name;
         void (*run)();
-    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "level", level }, { "lines", lines } };
+    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "sweepnative", sweepNative }, { "level", level }, { "lines", lines } };
 
     for (const auto& p : properties)
     {
-        bool wanted = argc < 2 && p.run != sweep;
+        bool wanted = argc < 2 && p.run != sweep && p.run != sweepNative;
         for (int a = 1; a < argc; ++a)
             wanted = wanted || std::strcmp (argv[a], p.name) == 0;
         if (wanted)
