@@ -4,12 +4,14 @@
 // that shifts the pitch by a ratio R and moves the spectral envelope (the
 // formants) by a factor F, one sample frame in and one out per call, N samples
 // late at ratio 1. Built, reset and destroyed while the host prepares the
-// plug-in; setRatios and processFrame run on the audio thread and never allocate.
+// plug-in; setRatios, processFrame and processBlock run on the audio thread and
+// never allocate.
 //
 // The voice conducts; its parts each keep one job: VoiceTables (windows, band
 // split, thresholds), FrameGeometry (hops and lengths at a ratio), OutputRings
-// (the overlap-added output) and JumpBridge (the cross-fade across jumps).
-// Spectra and phasor arrays of N floats are read through SplitSpectrum.
+// (the overlap-added output), JumpBridge (the cross-fade across jumps) and
+// EnvelopeSmoother (the formant shift's envelope). Spectra and phasor arrays
+// of N floats are read through SplitSpectrum.
 
 #include "shifter/ChannelBuffers.h"
 #include "shifter/EnvelopeSmoother.h"
