@@ -97,6 +97,41 @@ namespace
             x[4 * k1 - i] = (b0 - Y1) - (Y2 + Y3);
         }
 
+        // butterfly() for V::lanes consecutive general indices i .. at once,
+        // with their entries in t (one V per column: c1 s1 c2 s2 c3 s3). The
+        // mirrors run the other way, so those vectors are reversed after
+        // loading and before storing. V: unaligned load and store, reversed,
+        // and the arithmetic of a float.
+        template <typename V>
+        void butterflyRun (float* x, int k1, int i, const V* t) // [audio]
+        {
+            float* a = x + i;
+            float* b = x + k1 - i - (V::lanes - 1);
+
+            const V a0 = V::load (a), a1 = V::load (a + k1), a2 = V::load (a + 2 * k1), a3 = V::load (a + 3 * k1);
+            const V b0 = V::load (b).reversed(), b1 = V::load (b + k1).reversed();
+            const V b2 = V::load (b + 2 * k1).reversed(), b3 = V::load (b + 3 * k1).reversed();
+            const V c1 = t[0], s1 = t[1], c2 = t[2], s2 = t[3], c3 = t[4], s3 = t[5];
+
+            const V X1 = c2 * a1 + s2 * b1, Y1 = s2 * a1 - c2 * b1;
+            const V X2 = c1 * a2 + s1 * b2, Y2 = s1 * a2 - c1 * b2;
+            const V X3 = c3 * a3 + s3 * b3, Y3 = s3 * a3 - c3 * b3;
+
+            const V aSum = a0 + X1, aDiff = a0 - X1;
+            const V bSum = b0 + Y1, bDiff = b0 - Y1;
+            const V sumX = X2 + X3, diffX = X2 - X3;
+            const V sumY = Y2 + Y3, diffY = Y2 - Y3;
+
+            (aSum + sumX).store (a);
+            (aSum - sumX).store (a + 2 * k1);
+            (aDiff - diffY).store (a + k1);
+            (aDiff + diffY).store (a + 3 * k1);
+            (bSum + diffX).reversed().store (b);
+            (bSum - diffX).reversed().store (b + 2 * k1);
+            (bDiff + sumY).reversed().store (b + k1);
+            (bDiff - sumY).reversed().store (b + 3 * k1);
+        }
+
         // The first pass and every stage whose group fits in one block of
         // `blockLength` samples.
         template <typename T>

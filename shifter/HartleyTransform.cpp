@@ -66,11 +66,16 @@ namespace
     // the same operations in the same order.
     struct Vec4
     {
+        static constexpr int lanes = 4;
         __m128 v;
 
         Vec4() = default;
         Vec4 (__m128 x) : v (x) {}
         explicit Vec4 (float x) : v (_mm_set1_ps (x)) {}
+
+        static Vec4 load (const float* p) { return _mm_loadu_ps (p); }
+        void store (float* p) const { _mm_storeu_ps (p, v); }
+        Vec4 reversed() const { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
     };
 
     inline Vec4 operator+ (Vec4 a, Vec4 b) { return _mm_add_ps (a.v, b.v); }
@@ -136,14 +141,13 @@ namespace
     //==============================================================================
     // Four consecutive general indices at once, for the later stages.
 
-    inline __m128 reversed (__m128 v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
     inline __m128 evens (__m128 a, __m128 b) { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
     inline __m128 odds (__m128 a, __m128 b) { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)); }
 
     // The entries of four consecutive indices, one vector per column.
     struct Twiddles4
     {
-        __m128 c1, s1, c2, s2, c3, s3;
+        Vec4 columns[floatsPerEntry]; // c1 s1 c2 s2 c3 s3
 
         // Four six-float entries are six vectors t0..t5 holding (cos, sin) pairs of
         // the angle multiples 1 2 | 3 1 | 2 3 | 1 2 | 3 1 | 2 3 (entries 0 0 | 0 1 |
@@ -162,45 +166,12 @@ namespace
             const __m128 triple01 = _mm_shuffle_ps (t1, t2, _MM_SHUFFLE (3, 2, 1, 0));
             const __m128 triple23 = _mm_shuffle_ps (t4, t5, _MM_SHUFFLE (3, 2, 1, 0));
 
-            return { evens (single01, single23), odds (single01, single23),
-                     evens (double01, double23), odds (double01, double23),
-                     evens (triple01, triple23), odds (triple01, triple23) };
+            return { { evens (single01, single23), odds (single01, single23),
+                       evens (double01, double23), odds (double01, double23),
+                       evens (triple01, triple23), odds (triple01, triple23) } };
         }
     };
 
-    // butterfly() for indices i .. i + 3. Their mirrors k1 - i - 3 .. k1 - i run
-    // the other way, so those vectors are reversed after loading and before storing.
-    inline void butterfly4 (float* x, int k1, int i, const Twiddles4& t) // [audio]
-    {
-        float* a = x + i;
-        float* b = x + k1 - i - 3;
-
-        const __m128 a0 = _mm_loadu_ps (a), a1 = _mm_loadu_ps (a + k1);
-        const __m128 a2 = _mm_loadu_ps (a + 2 * k1), a3 = _mm_loadu_ps (a + 3 * k1);
-        const __m128 b0 = reversed (_mm_loadu_ps (b)), b1 = reversed (_mm_loadu_ps (b + k1));
-        const __m128 b2 = reversed (_mm_loadu_ps (b + 2 * k1)), b3 = reversed (_mm_loadu_ps (b + 3 * k1));
-
-        const __m128 X1 = _mm_add_ps (_mm_mul_ps (t.c2, a1), _mm_mul_ps (t.s2, b1));
-        const __m128 Y1 = _mm_sub_ps (_mm_mul_ps (t.s2, a1), _mm_mul_ps (t.c2, b1));
-        const __m128 X2 = _mm_add_ps (_mm_mul_ps (t.c1, a2), _mm_mul_ps (t.s1, b2));
-        const __m128 Y2 = _mm_sub_ps (_mm_mul_ps (t.s1, a2), _mm_mul_ps (t.c1, b2));
-        const __m128 X3 = _mm_add_ps (_mm_mul_ps (t.c3, a3), _mm_mul_ps (t.s3, b3));
-        const __m128 Y3 = _mm_sub_ps (_mm_mul_ps (t.s3, a3), _mm_mul_ps (t.c3, b3));
-
-        const __m128 aSum = _mm_add_ps (a0, X1), aDiff = _mm_sub_ps (a0, X1);
-        const __m128 bSum = _mm_add_ps (b0, Y1), bDiff = _mm_sub_ps (b0, Y1);
-        const __m128 sumX = _mm_add_ps (X2, X3), diffX = _mm_sub_ps (X2, X3);
-        const __m128 sumY = _mm_add_ps (Y2, Y3), diffY = _mm_sub_ps (Y2, Y3);
-
-        _mm_storeu_ps (a, _mm_add_ps (aSum, sumX));
-        _mm_storeu_ps (a + 2 * k1, _mm_sub_ps (aSum, sumX));
-        _mm_storeu_ps (a + k1, _mm_sub_ps (aDiff, diffY));
-        _mm_storeu_ps (a + 3 * k1, _mm_add_ps (aDiff, diffY));
-        _mm_storeu_ps (b, reversed (_mm_add_ps (bSum, diffX)));
-        _mm_storeu_ps (b + 2 * k1, reversed (_mm_sub_ps (bSum, diffX)));
-        _mm_storeu_ps (b + k1, reversed (_mm_add_ps (bDiff, sumY)));
-        _mm_storeu_ps (b + 3 * k1, reversed (_mm_sub_ps (bDiff, sumY)));
-    }
 }
 
 //==============================================================================
@@ -454,6 +425,6 @@ void HartleyTransform::radix4Stage (float* data, int quarter, const float* stage
     {
         const auto t = Twiddles4::load (stageTwiddles + (i - 1) * floatsPerEntry);
         for (int g = 0; g < size; g += groupLength)
-            butterfly4 (data + g, k1, i, t);
+            butterflyRun (data + g, k1, i, t.columns);
     }
 }

@@ -22,11 +22,16 @@ namespace
     // Eight floats, one from each of eight blocks, with the arithmetic of a float.
     struct Vec8
     {
+        static constexpr int lanes = 8;
         __m256 v;
 
         Vec8() = default;
         Vec8 (__m256 x) : v (x) {}
         explicit Vec8 (float x) : v (_mm256_set1_ps (x)) {}
+
+        static Vec8 load (const float* p) { return _mm256_loadu_ps (p); }
+        void store (float* p) const { _mm256_storeu_ps (p, v); }
+        Vec8 reversed() const { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
     };
 
     inline Vec8 operator+ (Vec8 a, Vec8 b) { return _mm256_add_ps (a.v, b.v); }
@@ -54,53 +59,6 @@ namespace
         r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
     }
 
-    inline __m256 reversed (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
-
-    // The entries of eight consecutive indices, one vector per column, from
-    // their six columns of eight in the wide table.
-    struct Twiddles8
-    {
-        __m256 c1, s1, c2, s2, c3, s3;
-
-        static Twiddles8 load (const float* columns) // [audio]
-        {
-            return { _mm256_loadu_ps (columns), _mm256_loadu_ps (columns + 8), _mm256_loadu_ps (columns + 16),
-                     _mm256_loadu_ps (columns + 24), _mm256_loadu_ps (columns + 32), _mm256_loadu_ps (columns + 40) };
-        }
-    };
-
-    // butterfly() for indices i .. i + 7; their mirrors run the other way.
-    inline void butterfly8 (float* x, int k1, int i, const Twiddles8& t) // [audio]
-    {
-        float* a = x + i;
-        float* b = x + k1 - i - 7;
-
-        const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + k1);
-        const __m256 a2 = _mm256_loadu_ps (a + 2 * k1), a3 = _mm256_loadu_ps (a + 3 * k1);
-        const __m256 b0 = reversed (_mm256_loadu_ps (b)), b1 = reversed (_mm256_loadu_ps (b + k1));
-        const __m256 b2 = reversed (_mm256_loadu_ps (b + 2 * k1)), b3 = reversed (_mm256_loadu_ps (b + 3 * k1));
-
-        const __m256 X1 = _mm256_add_ps (_mm256_mul_ps (t.c2, a1), _mm256_mul_ps (t.s2, b1));
-        const __m256 Y1 = _mm256_sub_ps (_mm256_mul_ps (t.s2, a1), _mm256_mul_ps (t.c2, b1));
-        const __m256 X2 = _mm256_add_ps (_mm256_mul_ps (t.c1, a2), _mm256_mul_ps (t.s1, b2));
-        const __m256 Y2 = _mm256_sub_ps (_mm256_mul_ps (t.s1, a2), _mm256_mul_ps (t.c1, b2));
-        const __m256 X3 = _mm256_add_ps (_mm256_mul_ps (t.c3, a3), _mm256_mul_ps (t.s3, b3));
-        const __m256 Y3 = _mm256_sub_ps (_mm256_mul_ps (t.s3, a3), _mm256_mul_ps (t.c3, b3));
-
-        const __m256 aSum = _mm256_add_ps (a0, X1), aDiff = _mm256_sub_ps (a0, X1);
-        const __m256 bSum = _mm256_add_ps (b0, Y1), bDiff = _mm256_sub_ps (b0, Y1);
-        const __m256 sumX = _mm256_add_ps (X2, X3), diffX = _mm256_sub_ps (X2, X3);
-        const __m256 sumY = _mm256_add_ps (Y2, Y3), diffY = _mm256_sub_ps (Y2, Y3);
-
-        _mm256_storeu_ps (a, _mm256_add_ps (aSum, sumX));
-        _mm256_storeu_ps (a + 2 * k1, _mm256_sub_ps (aSum, sumX));
-        _mm256_storeu_ps (a + k1, _mm256_sub_ps (aDiff, diffY));
-        _mm256_storeu_ps (a + 3 * k1, _mm256_add_ps (aDiff, diffY));
-        _mm256_storeu_ps (b, reversed (_mm256_add_ps (bSum, diffX)));
-        _mm256_storeu_ps (b + 2 * k1, reversed (_mm256_sub_ps (bSum, diffX)));
-        _mm256_storeu_ps (b + k1, reversed (_mm256_add_ps (bDiff, sumY)));
-        _mm256_storeu_ps (b + 3 * k1, reversed (_mm256_sub_ps (bDiff, sumY)));
-    }
 }
 
 void hartleyEightBlocksAvx2 (float* p, int blockLength, int parity, const float* twiddles, float sqrtTwo)
@@ -146,12 +104,15 @@ void hartleyStageAvx2 (float* data, int size, int quarter, const float* stageTwi
             butterfly (data + g, k1, i, stageTwiddles + (i - 1) * floatsPerEntry);
     }
 
+    // each run's entries: six columns of eight in the wide table
     const float* columns = wideStageTwiddles;
     for (int i = firstVectorIndex; i < kx; i += wideLanes, columns += wideLanes * floatsPerEntry)
     {
-        const auto t = Twiddles8::load (columns);
+        Vec8 t[floatsPerEntry];
+        for (int c = 0; c < floatsPerEntry; ++c)
+            t[c] = Vec8::load (columns + c * wideLanes);
         for (int g = 0; g < size; g += groupLength)
-            butterfly8 (data + g, k1, i, t);
+            butterflyRun (data + g, k1, i, t);
     }
 }
 
