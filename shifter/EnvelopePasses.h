@@ -14,17 +14,23 @@ namespace
     {
         constexpr int lanes = EnvelopeSmoother::lanes;
 
-        // Each lane runs its segment from 0: y = e (1 - a) + a y, stored in place.
-        template <typename V>
-        void runSegments (const EnvelopeSmoother::Layout& layout, float* values, bool forward) // [audio]
+        // Each lane runs its segment from 0: y = e (1 - a) + a y, stored in
+        // place; `count` channels side by side, so their recurrences overlap.
+        template <typename V, int count>
+        void runSegments (const EnvelopeSmoother::Layout& layout, float* const* values, bool forward) // [audio]
         {
-            V y = V::broadcast (0.0f);
+            V y[count];
+            for (int ch = 0; ch < count; ++ch)
+                y[ch] = V::broadcast (0.0f);
             for (int step = 0; step < layout.segment; ++step)
             {
                 const int at = (forward ? step : layout.segment - 1 - step) * lanes;
-                const V e = V::load (values + at);
-                y = V::add (V::mul (e, V::load (layout.rest + at)), V::mul (V::load (layout.pole + at), y));
-                y.store (values + at);
+                const V rest = V::load (layout.rest + at), pole = V::load (layout.pole + at);
+                for (int ch = 0; ch < count; ++ch)
+                {
+                    y[ch] = V::add (V::mul (V::load (values[ch] + at), rest), V::mul (pole, y[ch]));
+                    y[ch].store (values[ch] + at);
+                }
             }
         }
 
@@ -62,16 +68,27 @@ namespace
             }
         }
 
-        // Backward, forward (floored), backward, forward (floored).
-        template <typename V>
-        void smooth (const EnvelopeSmoother::Layout& layout, float* values) // [audio]
+        // Backward, forward (floored), backward, forward (floored), over
+        // `count` channels' values.
+        template <typename V, int count>
+        void smooth (const EnvelopeSmoother::Layout& layout, float* const* values) // [audio]
         {
             for (int pass = 0; pass < 4; ++pass)
             {
                 const bool forward = (pass & 1) != 0;
-                runSegments<V> (layout, values, forward);
-                addCarries<V> (layout, values, forward);
+                runSegments<V, count> (layout, values, forward);
+                for (int ch = 0; ch < count; ++ch)
+                    addCarries<V> (layout, values[ch], forward);
             }
+        }
+
+        template <typename V>
+        void smoothChannels (const EnvelopeSmoother::Layout& layout, float* const* values, int channels) // [audio]
+        {
+            if (channels >= 2)
+                smooth<V, 2> (layout, values);
+            else if (channels == 1)
+                smooth<V, 1> (layout, values);
         }
     }
 }

@@ -24,9 +24,9 @@ namespace
     };
 }
 
-void smoothInterleavedSse2 (const EnvelopeSmoother::Layout& layout, float* values)
+void smoothInterleavedSse2 (const EnvelopeSmoother::Layout& layout, float* const* values, int channels)
 {
-    envelopePasses::smooth<Sse2Lanes> (layout, values);
+    envelopePasses::smoothChannels<Sse2Lanes> (layout, values, channels);
 }
 
 //==============================================================================
@@ -77,15 +77,16 @@ bool EnvelopeSmoother::hasAvx2()
 void EnvelopeSmoother::smooth (const float* const* magnitudes, float* const* envelopes, int channels)
 {
     const Layout layout { segment, pole, rest, forwardGain, backwardGain };
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        interleave (magnitudes[ch], work[ch]);
-        if (current == Kernel::avx2)
-            smoothInterleavedAvx2 (layout, work[ch]);
-        else
-            smoothInterleavedSse2 (layout, work[ch]);
-        deinterleave (work[ch], envelopes[ch]);
-    }
+    const int count = channels < ChannelBuffers<float>::channels ? channels : ChannelBuffers<float>::channels;
+    float* values[ChannelBuffers<float>::channels] = { work[0], work[1] };
+    for (int ch = 0; ch < count; ++ch)
+        interleave (magnitudes[ch], values[ch]);
+    if (current == Kernel::avx2)
+        smoothInterleavedAvx2 (layout, values, count);
+    else
+        smoothInterleavedSse2 (layout, values, count);
+    for (int ch = 0; ch < count; ++ch)
+        deinterleave (values[ch], envelopes[ch]);
 }
 
 void EnvelopeSmoother::interleave (const float* from, float* to) const

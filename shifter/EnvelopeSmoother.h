@@ -73,7 +73,7 @@ private:
     ChannelBuffers<float> work; // per channel, bins floats in the interleaved layout
 };
 
-// The four passes over one channel's interleaved values, by kernel; defined
-// in EnvelopeSmoother.cpp and EnvelopeSmootherAvx2.cpp.
-void smoothInterleavedSse2 (const EnvelopeSmoother::Layout& layout, float* values); // [audio]
-void smoothInterleavedAvx2 (const EnvelopeSmoother::Layout& layout, float* values); // [audio]
+// The four passes over one or two channels' interleaved values, by kernel;
+// defined in EnvelopeSmoother.cpp and EnvelopeSmootherAvx2.cpp.
+void smoothInterleavedSse2 (const EnvelopeSmoother::Layout& layout, float* const* values, int channels); // [audio]
+void smoothInterleavedAvx2 (const EnvelopeSmoother::Layout& layout, float* const* values, int channels); // [audio]

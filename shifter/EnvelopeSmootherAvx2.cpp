@@ -30,9 +30,9 @@ namespace
     };
 }
 
-void smoothInterleavedAvx2 (const EnvelopeSmoother::Layout& layout, float* values)
+void smoothInterleavedAvx2 (const EnvelopeSmoother::Layout& layout, float* const* values, int channels)
 {
-    envelopePasses::smooth<Avx2Lanes> (layout, values);
+    envelopePasses::smoothChannels<Avx2Lanes> (layout, values, channels);
 }
 
 TARVENDALE_AVX2_END
