@@ -60,6 +60,9 @@ namespace
     // The tiled bit reversal needs one 4 x 4 tile: rows 2 bits, columns 2 bits.
     constexpr int minTiledSize = 16;
 
+    // The AVX2 kernel moves blocks in and out by 8 x 8 tiles.
+    constexpr int minWideBlockLength = 8;
+
     //==============================================================================
     // Four floats, one from each of four blocks, with the arithmetic of a float, so
     // the kernels below run on one block of floats or on four blocks at once with
@@ -326,12 +329,13 @@ void HartleyTransform::transformInPlace (float* data) const
 
     // The first pass and the early stages, block by block (four or eight
     // blocks at once where there are enough), then the later stages over the
-    // whole block. Eight blocks need blocks a quarter as long where N is small.
+    // whole block. Eight blocks need blocks a quarter as long where N is
+    // small, and at least eight samples long: the tiles are 8 x 8.
     int blockLength = std::min (size, logParity == 0 ? blockLengthAfterRadix4 : blockLengthAfterRadix8);
-    while (wide && 8 * blockLength > size && blockLength >= 4 * (4 << logParity))
+    while (wide && 8 * blockLength > size && blockLength / 4 >= minWideBlockLength)
         blockLength /= 4;
 
-    if (wide && size >= 8 * blockLength)
+    if (wide && blockLength >= minWideBlockLength && size >= 8 * blockLength)
         for (int p = 0; p < size; p += 8 * blockLength)
             hartleyEightBlocksAvx2 (data + p, blockLength, logParity, twiddles, sqrtTwo);
     else if (size >= 4 * blockLength)
