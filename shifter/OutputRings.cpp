@@ -183,14 +183,16 @@ void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows
         const __m128 share = frame.fadeIn != nullptr ? _mm_loadu_ps (plan.share + c) : _mm_set1_ps (1.0f);
         const float* w1 = frame.lowWindow;
         const float* w2 = frame.highWindow;
-        const __m128 lowWindow = _mm_mul_ps (_mm_setr_ps (w1[wi[0]], w1[wi[1]], w1[wi[2]], w1[wi[3]]), share);
+        const __m128 lowShape = _mm_setr_ps (w1[wi[0]], w1[wi[1]], w1[wi[2]], w1[wi[3]]);
+        const __m128 lowWindow = _mm_mul_ps (lowShape, share);
         const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[wi[0]], w2[wi[1]], w2[wi[2]], w2[wi[3]]), share);
         for (int ch = 0; ch < frame.channels; ++ch)
         {
             addInterpolated (frame.low[ch], i, t, lowWindow, low[ch] + at);
             addInterpolated (frame.high[ch], i, t, highWindow, high[ch] + at);
         }
-        const __m128 analysis = _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]);
+        // where the windows are read where the frame is, the low one is the analysis window there
+        const __m128 analysis = stretchWindows ? _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]) : lowShape;
         _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (analysis, lowWindow)));
         _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (analysis, highWindow)));
     }
@@ -200,8 +202,14 @@ void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows
 
 void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
 {
-    const __m128 s0 = _mm_setr_ps (source[i[0]], source[i[1]], source[i[2]], source[i[3]]);
-    const __m128 s1 = _mm_setr_ps (source[i[0] + 1], source[i[1] + 1], source[i[2] + 1], source[i[3] + 1]);
+    // Each read's two samples side by side in one 64-bit load, then sorted
+    // into the first and second samples of the four reads.
+    const auto pair = [source] (int at) // [audio]
+    { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + at))); };
+    const __m128 first = _mm_movelh_ps (pair (i[0]), pair (i[1]));
+    const __m128 second = _mm_movelh_ps (pair (i[2]), pair (i[3]));
+    const __m128 s0 = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 s1 = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
     const __m128 sample = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), t));
     _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
 }
