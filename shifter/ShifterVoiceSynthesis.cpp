@@ -252,6 +252,7 @@ void ShifterVoice::unlockOtherPartials()
     const __m128 limit = _mm_set1_ps (tolerance);
     const __m128 signBit = _mm_set1_ps (-0.0f);
     const int active = geometry.activeBins;
+    int firstFreed = active, endFreed = 0;
     for (int k = 0; k < grouped; k += 4)
     {
         const int* p = binPeak + k;
@@ -270,9 +271,13 @@ void ShifterVoice::unlockOtherPartials()
         const __m128 di = _mm_sub_ps (_mm_mul_ps (ki, pr), _mm_mul_ps (kr, pi));
         const __m128 keep = _mm_and_ps (_mm_cmpgt_ps (dr, _mm_setzero_ps()), _mm_cmple_ps (_mm_andnot_ps (signBit, di), _mm_mul_ps (limit, dr)));
         const int unlock = _mm_movemask_ps (_mm_andnot_ps (keep, candidate));
+        if (unlock == 0)
+            continue;
         for (int lane = 0; lane < 4; ++lane)
             if ((unlock & (1 << lane)) != 0)
                 phaseMode[k + lane] = advancePhase;
+        firstFreed = std::min (firstFreed, k);
+        endFreed = k + 4;
     }
 
     // 3. The bins so freed carry the other partial together: run on one by
@@ -281,6 +286,7 @@ void ShifterVoice::unlockOtherPartials()
     // came out 15 dB down and 10 cents flat). Each run of freed bins is
     // locked to its strongest bin, where the bins' measured frequencies agree
     // with that one's (as in 2); the strongest runs on as a peak of its own.
+    // Only the groups step 2 freed bins in hold any.
     const auto sameFrequency = [&] (int a, int b) // [audio]
     {
         const float dr = sum.re[a] * sum.re[b] + sum.im[a] * sum.im[b];
@@ -289,7 +295,8 @@ void ShifterVoice::unlockOtherPartials()
     };
     const auto freed = [this] (int k) // [audio]
     { return phaseMode[k] == advancePhase && binPeak[k] != k; };
-    for (int k = 0; k < geometry.activeBins;)
+    const int searched = std::min (endFreed, active);
+    for (int k = firstFreed; k < searched;)
     {
         if (! freed (k))
         {
@@ -297,7 +304,7 @@ void ShifterVoice::unlockOtherPartials()
             continue;
         }
         int end = k, strongest = k;
-        for (; end < geometry.activeBins && freed (end); ++end)
+        for (; end < searched && freed (end); ++end)
             if (magnitudeSum[end] > magnitudeSum[strongest])
                 strongest = end;
 
