@@ -202,14 +202,8 @@ void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows
 
 void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
 {
-    // Each read's two samples side by side in one 64-bit load, then sorted
-    // into the first and second samples of the four reads.
-    const auto pair = [source] (int at) // [audio]
-    { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + at))); };
-    const __m128 first = _mm_movelh_ps (pair (i[0]), pair (i[1]));
-    const __m128 second = _mm_movelh_ps (pair (i[2]), pair (i[3]));
-    const __m128 s0 = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
-    const __m128 s1 = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+    __m128 s0, s1;
+    voiceMath::loadPairs (source, i, s0, s1);
     const __m128 sample = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), t));
     _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
 }

@@ -410,8 +410,8 @@ void ShifterVoice::shiftFormants()
             const __m128 position = _mm_and_ps (p, inside);
             const __m128i i = _mm_cvttps_epi32 (position);
             _mm_store_si128 (reinterpret_cast<__m128i*> (at), i);
-            const __m128 e0 = _mm_setr_ps (env[at[0]], env[at[1]], env[at[2]], env[at[3]]);
-            const __m128 e1 = _mm_setr_ps (env[at[0] + 1], env[at[1] + 1], env[at[2] + 1], env[at[3] + 1]);
+            __m128 e0, e1;
+            loadPairs (env, at, e0, e1);
             const __m128 value = _mm_add_ps (e0, _mm_mul_ps (_mm_sub_ps (e1, e0), _mm_sub_ps (position, _mm_cvtepi32_ps (i))));
             _mm_store_ps (shaped + k, _mm_mul_ps (fine, select (inside, value, outside)));
         }

@@ -38,6 +38,19 @@ namespace voiceMath
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
     }
 
+    // The samples at and after each of four positions of `source`:
+    // first = source[at[l]], second = source[at[l] + 1], lane by lane. Each
+    // pair comes in one 64-bit load.
+    inline void loadPairs (const float* source, const std::int32_t* at, __m128& first, __m128& second)
+    {
+        const auto pair = [source] (std::int32_t i)
+        { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + i))); };
+        const __m128 lower = _mm_movelh_ps (pair (at[0]), pair (at[1]));
+        const __m128 upper = _mm_movelh_ps (pair (at[2]), pair (at[3]));
+        first = _mm_shuffle_ps (lower, upper, _MM_SHUFFLE (2, 0, 2, 0));
+        second = _mm_shuffle_ps (lower, upper, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+
     // Four consecutive bytes widened to four 32-bit lanes.
     inline __m128i widenBytes (const std::uint8_t* bytes)
     {
