@@ -295,15 +295,13 @@ void ShifterVoice::analysePhases (int ch, bool reframed)
     }
 
     // Silent bins restart from the unit phasor whenever they become active.
-    for (int k = geometry.activeBins; k < halfSize; ++k)
-    {
-        advance.re[k] = 1.0f;
-        advance.im[k] = 0.0f;
-        last.re[k] = 1.0f;
-        last.im[k] = 0.0f;
-        binAge[k] = 0;
-        binRestart[k] = restartedNow | restartPending;
-    }
+    const int silentFrom = std::clamp (geometry.activeBins, 0, halfSize);
+    std::fill (advance.re + silentFrom, advance.re + halfSize, 1.0f);
+    std::fill (advance.im + silentFrom, advance.im + halfSize, 0.0f);
+    std::fill (last.re + silentFrom, last.re + halfSize, 1.0f);
+    std::fill (last.im + silentFrom, last.im + halfSize, 0.0f);
+    std::fill (binAge + silentFrom, binAge + halfSize, std::uint8_t { 0 });
+    std::fill (binRestart + silentFrom, binRestart + halfSize, (std::uint8_t) (restartedNow | restartPending));
 }
 
 void ShifterVoice::reframeAdvances (int ch, float oldFraming)
