@@ -245,17 +245,23 @@ void ShifterVoice::updateAges()
     // A bin restarts from its analysed phase when its summed magnitude grew by
     // more than its threshold. The 8-bit age wraps 255 -> 0 but the wrap is not a
     // restart: restarting every bin at once would step the level of a steady tone.
-    for (int k = 0; k < geometry.activeBins; ++k)
+    // (held in locals: the byte stores could otherwise change what is read)
+    const int bins = geometry.activeBins;
+    const float* const grown = growth;
+    const float* const threshold = tables.transientThreshold;
+    std::uint8_t* const age = binAge;
+    std::uint8_t* const restart = binRestart;
+    for (int k = 0; k < bins; ++k)
     {
-        if (growth[k] > tables.transientThreshold[k])
+        if (grown[k] > threshold[k])
         {
-            binAge[k] = 0;
-            binRestart[k] = restartedNow | restartPending;
+            age[k] = 0;
+            restart[k] = restartedNow | restartPending;
         }
         else
         {
-            binAge[k] = (std::uint8_t) (binAge[k] + 1);
-            binRestart[k] = (std::uint8_t) (binRestart[k] & restartPending);
+            age[k] = (std::uint8_t) (age[k] + 1);
+            restart[k] = (std::uint8_t) (restart[k] & restartPending);
         }
     }
 }

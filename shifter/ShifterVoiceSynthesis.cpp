@@ -42,9 +42,12 @@ void ShifterVoice::synthesiseFrame()
 
     // Every pending restart has now been taken up; after a jump the continued
     // phases replace them all.
+    // (held in locals: the byte stores could otherwise change the bound)
     const std::uint8_t kept = continuing ? 0 : restartedNow;
-    for (int k = 0; k < halfSize; ++k)
-        binRestart[k] = (std::uint8_t) (binRestart[k] & kept);
+    std::uint8_t* const restart = binRestart;
+    const int bins = halfSize;
+    for (int k = 0; k < bins; ++k)
+        restart[k] = (std::uint8_t) (restart[k] & kept);
     bridge.firstFrameSynthesised();
 
     // A frame read where earlier frames set a ratio far from the geometry's
