@@ -161,11 +161,17 @@ void ShifterVoice::findPeakRegions()
         peaksStale = false;
         const float* m = magnitudeSum;
         std::int32_t* const peak = binPeak;
+        // (the lowest bin's level is kept beside its index, so no bin waits
+        // for the last one's comparison to read it)
         int lastPeak = -1, lowest = 0;
+        float lowestLevel = 0.0f;
         for (int k = 0; k < bins; ++k)
         {
-            if (k == lastPeak + 1 || m[k] < m[lowest])
+            if (k == lastPeak + 1 || m[k] < lowestLevel)
+            {
                 lowest = k;
+                lowestLevel = m[k];
+            }
 
             const bool rising = k == 0 || m[k] > m[k - 1];
             const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
