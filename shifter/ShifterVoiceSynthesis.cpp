@@ -313,9 +313,13 @@ void ShifterVoice::unlockOtherPartials()
             continue;
         }
         int end = k, strongest = k;
+        float strongestLevel = magnitudeSum[k];
         for (; end < searched && freed (end); ++end)
-            if (magnitudeSum[end] > magnitudeSum[strongest])
+            if (magnitudeSum[end] > strongestLevel)
+            {
                 strongest = end;
+                strongestLevel = magnitudeSum[end];
+            }
 
         binPeak[strongest] = strongest;
         for (int j = k; j < end; ++j)
