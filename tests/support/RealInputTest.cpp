@@ -62,6 +62,11 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
 
     RealInput::moveTo (window.entry, { 100, 15 });
     RealInput::click (1);
+    // Keys go to the window that has the X input focus: type only once the
+    // click has given it to the entry's window.
+    EXPECT_TRUE (RealInput::settleUntil ([&]
+                                         { return window.entry.hasKeyboardFocus (false) && window.getPeer() != nullptr && window.getPeer()->isFocused(); }))
+        << "the click did not focus the entry";
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
     RealInput::releaseKey ("Return");
