@@ -125,6 +125,19 @@ namespace RealInput
         return true;
     }
 
+    bool focusWindowOf (const juce::Component& component, int timeoutMs)
+    {
+        auto* peer = component.getPeer();
+        auto* display = connection();
+        if (peer == nullptr || display == nullptr)
+            return false;
+        XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+        XSync (display, False);
+        return settleUntil ([peer]
+                            { return peer->isFocused(); },
+                            timeoutMs);
+    }
+
     bool waitUntilShown (const juce::Component& component, int timeoutMs)
     {
         return settleUntil (

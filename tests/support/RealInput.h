@@ -40,4 +40,10 @@ namespace RealInput
     // Waits until a component on the desktop has its X window mapped and viewable,
     // so the events that follow reach it rather than the root window.
     bool waitUntilShown (const juce::Component& component, int timeoutMs = 5000);
+
+    // Gives the X input focus to a showing component's window, as a window
+    // manager would on a click, and waits until JUCE sees it. Without a window
+    // manager a focus request carrying an older time than the last focus change
+    // (another program's window, say) is ignored by the server.
+    bool focusWindowOf (const juce::Component& component, int timeoutMs = 5000);
 } // namespace RealInput

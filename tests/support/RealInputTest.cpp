@@ -62,10 +62,11 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
 
     RealInput::moveTo (window.entry, { 100, 15 });
     RealInput::click (1);
-    // Keys go to the window that has the X input focus: type only once the
-    // click has given it to the entry's window.
+    // Keys go to the window that has the X input focus, which under a bare X
+    // server is not always given by the click: give it as a window manager would.
+    EXPECT_TRUE (RealInput::focusWindowOf (window)) << "the window did not get the X input focus";
     EXPECT_TRUE (RealInput::settleUntil ([&]
-                                         { return window.entry.hasKeyboardFocus (false) && window.getPeer() != nullptr && window.getPeer()->isFocused(); }))
+                                         { return window.entry.hasKeyboardFocus (false); }))
         << "the click did not focus the entry";
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
