@@ -23,6 +23,7 @@ namespace RealWindow
             panel.addToDesktop (0);
             panel.setVisible (true);
             RealInput::waitUntilShown (panel);
+            RealInput::focusWindowOf (panel);
             RealInput::settle (300);
         }
 

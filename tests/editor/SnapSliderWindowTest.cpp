@@ -3,6 +3,7 @@
 // a user's clicks and typing arrive. The test command runs these under its own
 // X server.
 
+#include "support/RealInput.h"
 #include "support/XServerSetup.h"
 #include "tests/editor/WheelHarness.h"
 
@@ -47,12 +48,9 @@ namespace
             window.setVisible (true);
             ASSERT_NE (window.getPeer(), nullptr);
 
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) showTimeoutMs;
-            while (! window.getPeer()->isFocused() && juce::Time::getMillisecondCounter() < deadline)
-            {
-                window.toFront (true);
-                settle();
-            }
+            RealInput::waitUntilShown (window, showTimeoutMs);
+            window.toFront (true);
+            RealInput::focusWindowOf (window, showTimeoutMs);
             ASSERT_TRUE (window.getPeer()->isFocused()) << "the test window never took the focus";
         }
 
