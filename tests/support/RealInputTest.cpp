@@ -60,11 +60,14 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     EXPECT_TRUE (window.recorder.downs[1].isLeftButtonDown());
     EXPECT_TRUE (window.recorder.downs[1].isCtrlDown());
 
+    // Keys go to the window that has the X input focus. Under a bare X server
+    // JUCE's own focus request on a click may be refused (it carries the time of
+    // the window's last event, older than the last focus change when other
+    // windows came and went), and the entry then never takes the focus: give
+    // the window the focus first, as a window manager would.
+    ASSERT_TRUE (RealInput::focusWindowOf (window)) << "the window did not get the X input focus";
     RealInput::moveTo (window.entry, { 100, 15 });
     RealInput::click (1);
-    // Keys go to the window that has the X input focus, which under a bare X
-    // server is not always given by the click: give it as a window manager would.
-    EXPECT_TRUE (RealInput::focusWindowOf (window)) << "the window did not get the X input focus";
     EXPECT_TRUE (RealInput::settleUntil ([&]
                                          { return window.entry.hasKeyboardFocus (false); }))
         << "the click did not focus the entry";
