@@ -23,7 +23,6 @@ namespace RealWindow
             panel.addToDesktop (0);
             panel.setVisible (true);
             RealInput::waitUntilShown (panel);
-            RealInput::focusWindowOf (panel);
             RealInput::settle (300);
         }
 
