@@ -1,3 +1,4 @@
+#include "support/RealInput.h"
 #include "tests/editor/WheelHarness.h"
 
 #include <gtest/gtest.h>
@@ -342,10 +343,8 @@ TEST (SnapSlider, LabelGoesOneSecondAfterClosing)
     EXPECT_TRUE (wheel.slider.isTimerRunning());
     EXPECT_EQ (wheel.slider.getTimerInterval(), 1000);
 
-    auto* mm = juce::MessageManager::getInstance();
-    const auto closed = juce::Time::getMillisecondCounterHiRes();
-    while (wheel.slider.entryLabel != nullptr && juce::Time::getMillisecondCounterHiRes() - closed < 5000.0)
-        mm->runDispatchLoopUntil (10);
+    RealInput::settleUntil ([&]
+                            { return wheel.slider.entryLabel == nullptr; });
 
     EXPECT_EQ (wheel.slider.entryLabel, nullptr);
     EXPECT_FALSE (wheel.slider.isTimerRunning());

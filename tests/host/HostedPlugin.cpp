@@ -1,5 +1,6 @@
 #include "host/HostedPlugin.h"
 
+#include "support/RealInput.h"
 #include "tools/PluginLoader.h"
 
 #include <algorithm>
@@ -153,12 +154,5 @@ void HostedPlugin::runMessageLoop (int milliseconds)
 
 bool HostedPlugin::runMessageLoopUntil (const std::function<bool()>& condition, int timeLimitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        runMessageLoop (1);
-    }
-    return true;
+    return RealInput::settleUntil (condition, timeLimitMs);
 }

@@ -20,6 +20,11 @@ namespace
         RealInput::settle();
     }
 
+    ::Window xWindowOf (const juce::ComponentPeer& peer)
+    {
+        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    }
+
     KeyCode keyCodeFor (const char* keysymName)
     {
         auto* display = connection();
@@ -114,7 +119,7 @@ namespace RealInput
 
     bool settleUntil (const std::function<bool()>& done, int timeoutMs)
     {
-        constexpr int stepMs = 10;
+        constexpr int stepMs = 1;
         const auto start = juce::Time::getMillisecondCounter();
         while (! done())
         {
@@ -131,7 +136,7 @@ namespace RealInput
         auto* display = connection();
         if (peer == nullptr || display == nullptr)
             return false;
-        XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+        XSetInputFocus (display, xWindowOf (*peer), RevertToParent, CurrentTime);
         XSync (display, False);
         return settleUntil ([peer]
                             { return peer->isFocused(); },
@@ -148,7 +153,7 @@ namespace RealInput
                 if (peer == nullptr || display == nullptr)
                     return false;
                 XWindowAttributes attributes {};
-                return XGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0 && attributes.map_state == IsViewable;
+                return XGetWindowAttributes (display, xWindowOf (*peer), &attributes) != 0 && attributes.map_state == IsViewable;
             },
             timeoutMs);
     }
