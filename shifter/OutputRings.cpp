@@ -99,17 +99,15 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     // reads (the read moves on position by position), then the adding,
     // four positions at a time.
     const int n = frameSize;
-    const float windowStep = (float) n / (float) read.length;
     const bool unitFraming = read.framing == 1.0;
     double readFrom = read.start;
-    float w = 0.0f;
     int j = 0;
     bool ended = false;
     while (j < read.length && ! ended)
     {
         // 1. Where each position of the chunk reads the frame.
         int planned = 0;
-        for (; j < read.length && planned < Plan::chunk; ++j, w += windowStep)
+        for (; j < read.length && planned < Plan::chunk; ++j)
         {
             const int at = (readPos + j) & mask;
             if (j >= coverage)
@@ -129,8 +127,6 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
 
             plan.position[planned] = at;
             plan.read[planned] = g;
-            if (read.stretchWindows)
-                plan.window[planned] = std::min ((int) w, n - 1);
             ++planned;
         }
 
@@ -153,12 +149,12 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
             for (c = 0; c < planned; ++c)
                 plan.share[c] = frame.fadeIn->newShare ((plan.position[c] - frame.fadeIn->origin) & mask);
 
-        addPlanned (frame, planned, read.stretchWindows);
+        addPlanned (frame, planned);
     }
     coverage = std::max (coverage, j);
 }
 
-void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows)
+void OutputRings::addPlanned (const Frame& frame, int count)
 {
     // Frame sample i, interpolated towards i + 1 by t, under the synthesis
     // windows at wi, for every channel. Each band's weight takes the window
@@ -173,31 +169,29 @@ void OutputRings::addPlanned (const Frame& frame, int count, bool stretchWindows
         if (plan.position[c + 3] != at + 3)
         {
             for (int e = c; e < c + 4; ++e)
-                addOne (frame, e, stretchWindows);
+                addOne (frame, e);
             continue;
         }
 
         const int* i = plan.index + c;
-        const int* wi = (stretchWindows ? plan.window : plan.index) + c;
         const __m128 t = _mm_loadu_ps (plan.fraction + c);
         const __m128 share = frame.fadeIn != nullptr ? _mm_loadu_ps (plan.share + c) : _mm_set1_ps (1.0f);
         const float* w1 = frame.lowWindow;
         const float* w2 = frame.highWindow;
-        const __m128 lowShape = _mm_setr_ps (w1[wi[0]], w1[wi[1]], w1[wi[2]], w1[wi[3]]);
+        const __m128 lowShape = _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]);
         const __m128 lowWindow = _mm_mul_ps (lowShape, share);
-        const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[wi[0]], w2[wi[1]], w2[wi[2]], w2[wi[3]]), share);
+        const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[i[0]], w2[i[1]], w2[i[2]], w2[i[3]]), share);
         for (int ch = 0; ch < frame.channels; ++ch)
         {
             addInterpolated (frame.low[ch], i, t, lowWindow, low[ch] + at);
             addInterpolated (frame.high[ch], i, t, highWindow, high[ch] + at);
         }
-        // where the windows are read where the frame is, the low one is the analysis window there
-        const __m128 analysis = stretchWindows ? _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]) : lowShape;
-        _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (analysis, lowWindow)));
-        _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (analysis, highWindow)));
+        // the windows are read where the frame is, so the low one is the analysis window there
+        _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (lowShape, lowWindow)));
+        _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (lowShape, highWindow)));
     }
     for (; c < count; ++c)
-        addOne (frame, c, stretchWindows);
+        addOne (frame, c);
 }
 
 void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
@@ -208,12 +202,12 @@ void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, 
     _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
 }
 
-void OutputRings::addOne (const Frame& frame, int c, bool stretchWindows)
+void OutputRings::addOne (const Frame& frame, int c)
 {
-    const int at = plan.position[c], i = plan.index[c], wi = stretchWindows ? plan.window[c] : i;
+    const int at = plan.position[c], i = plan.index[c];
     const float t = plan.fraction[c];
     const float share = frame.fadeIn != nullptr ? plan.share[c] : 1.0f;
-    const float lowWindow = frame.lowWindow[wi] * share, highWindow = frame.highWindow[wi] * share;
+    const float lowWindow = frame.lowWindow[i] * share, highWindow = frame.highWindow[i] * share;
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         const float* lo = frame.low[ch];

@@ -33,15 +33,13 @@ public:
     // How a frame is read into the rings: from frame sample `start` on,
     // moving ratio / framing frame samples per position (each position's
     // ratio; positions no frame has reached yet take `ratio`), for at most
-    // `length` positions. stretchWindows: the windows are read evenly over
-    // `length` (at the length floor), not where the frame is.
+    // `length` positions.
     struct Read
     {
         double start;
         double framing;
         int length;
         float ratio;
-        bool stretchWindows;
     };
 
     //==============================================================================
@@ -136,8 +134,8 @@ private:
     }
 
     // Where the positions of one chunk of a frame read it: ring position,
-    // frame read, sample and fraction, window position (where the windows
-    // stretch) and the new output's share (where a jump fades in).
+    // frame read, sample and fraction (the windows are read at the sample
+    // too) and the new output's share (where a jump fades in).
     struct Plan
     {
         static constexpr int chunk = 256;
@@ -145,13 +143,12 @@ private:
         float read[chunk];
         int index[chunk];
         float fraction[chunk];
-        int window[chunk];
         float share[chunk];
     };
 
-    void addPlanned (const Frame& frame, int count, bool stretchWindows); // [audio]
+    void addPlanned (const Frame& frame, int count); // [audio]
     static __m128 makeUpGains (__m128 w); // [audio]
-    void addOne (const Frame& frame, int c, bool stretchWindows); // [audio]
+    void addOne (const Frame& frame, int c); // [audio]
     static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
 
     const int frameSize; // N

@@ -571,8 +571,8 @@ void ShifterVoice::overlapAddFrame()
     const int reach = 2 * frameSize() - 1; // never onto the position being read
     OutputRings::Read read {};
     if (geometry.stretched())
-        read = { 0.0, (double) analysisFraming, reach, geometry.ratio, false };
+        read = { 0.0, (double) analysisFraming, reach, geometry.ratio };
     else
-        read = { framePhase, 1.0, reach, geometry.ratio, false };
+        read = { framePhase, 1.0, reach, geometry.ratio };
     rings.addFrame (frame, read);
 }

@@ -67,7 +67,7 @@ TEST (OutputRings, ReadsAFrameAtEachPositionsRatioOverItsFraming)
         SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", framing " << c.framing << ", start " << c.start);
         OutputRings rings (frameSize);
         TestFrame f (ramp);
-        rings.addFrame (f.frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio, false });
+        rings.addFrame (f.frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio });
 
         // Position j reads frame sample g = start + j ratio / framing, the
         // last sample interpolated towards the 0 after it; 2 x the ramp.
@@ -87,7 +87,7 @@ TEST (OutputRings, ReadingClearsEveryPositionForTheNextTurn)
 {
     OutputRings rings (frameSize);
     TestFrame f (one);
-    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f });
     EXPECT_EQ (rings.weightedLength (frameSize + 1, 4.0f), frameSize);
 
     const int start = rings.readPosition();
@@ -110,8 +110,8 @@ TEST (OutputRings, LaterFramesKeepTheRatiosTheFirstSet)
     // one at ratio 1 from sample 0 after it reads those at 2, then sets the
     // rest it reaches to 1: N/4 + N/2 positions in all.
     const int quarter = frameSize / 4;
-    rings.addFrame (f.frame, { frameSize / 2.0, 1.0, 2 * frameSize - 1, 2.0f, false });
-    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    rings.addFrame (f.frame, { frameSize / 2.0, 1.0, 2 * frameSize - 1, 2.0f });
+    rings.addFrame (f.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f });
     EXPECT_EQ (rings.ratioAt (0, unset), 2.0f);
     EXPECT_EQ (rings.ratioAt (quarter - 1, unset), 2.0f);
     EXPECT_EQ (rings.ratioAt (quarter, unset), 1.0f);
@@ -140,7 +140,7 @@ TEST (OutputRings, FadeOutHandsTheOldOutputAtFullLevelToTheNew)
     OutputRings rings (frameSize);
     TestFrame old (one);
     std::fill (old.window.begin(), old.window.end(), 1.0f);
-    rings.addFrame (old.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    rings.addFrame (old.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f });
 
     CrossFade fade;
     fade.origin = rings.readPosition();
@@ -151,7 +151,7 @@ TEST (OutputRings, FadeOutHandsTheOldOutputAtFullLevelToTheNew)
 
     TestFrame next (two);
     next.frame.fadeIn = &fade;
-    rings.addFrame (next.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f, false });
+    rings.addFrame (next.frame, { 0.0, 1.0, 2 * frameSize - 1, 1.0f });
 
     constexpr float fullLevel = 4.0f;
     constexpr float scaleTolerance = 1e-5f; // a few products and one division in float
@@ -208,7 +208,7 @@ TEST (OutputRings, FourWideAddingMatchesTheScalarTwinBitForBit)
             frame.channels = channels;
             frame.lowWindow = w1.data();
             frame.highWindow = w2.data();
-            rings.addFrame (frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio, false });
+            rings.addFrame (frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio });
             covered = twin.add (low, high, channels, w1, w2, c.start, c.framing, c.ratio, rings.readPosition(), covered);
 
             // a hop's worth read out between frames
