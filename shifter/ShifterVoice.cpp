@@ -146,6 +146,7 @@ void ShifterVoice::clearSignalState()
     }
 
     analysisCounter = synthesisCounter = 0;
+    analysisBroughtForward = 0;
     squeezedFrames = 0;
     bridge.reset();
 }
@@ -229,6 +230,18 @@ bool ShifterVoice::noteRatio (int position)
     return jumped;
 }
 
+void ShifterVoice::bringAnalysisForward (int counter)
+{
+    // The span between analyses is what a re-measured advance is divided by:
+    // counted with the frames skipped, a partial's frequency came out wrong
+    // across ratio 1 and a fast glide there cancelled against the frames
+    // before it (1/16 -> 4 over 100 ms at N = 4096 dipped 12 dB).
+    if (counter <= analysisCounter)
+        return;
+    analysisBroughtForward += counter - analysisCounter;
+    analysisCounter = counter;
+}
+
 void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
 {
     // 1. The input sample in, the output sample that is due out.
@@ -243,8 +256,8 @@ void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
     // 2. An analysis when its hop is due.
     if (++analysisCounter >= geometry.analysisHop)
     {
-        analysisSpan = analysisCounter;
-        analysisCounter = 0;
+        analysisSpan = analysisCounter - analysisBroughtForward;
+        analysisCounter = analysisBroughtForward = 0;
         analyse();
     }
 

@@ -83,6 +83,9 @@ private:
     // rest of the frame; and the samples of `count` frames whose ratios are
     // noted and in which nothing else falls, from `offset` in the block.
     bool noteRatio (int position); // [audio]
+    // Moves the analysis counter on to at least `counter`, so the next
+    // analysis comes sooner; the input between analyses is still counted.
+    void bringAnalysisForward (int counter); // [audio]
     void finishFrame (const float* in, float* out, bool jumped); // [audio]
     void moveSamples (const float* const* in, float* const* out, int offset, int count); // [audio]
 
@@ -145,7 +148,10 @@ private:
     float appliedFormantFactor = 1.0f; // F as applied at the last analysis, else 1
     float outputGain = 0.0f; // 0.26 / N: undoes the inverse transform's factor N
     int inputPos = 0; // 0 .. N-1: where the next input sample and ratio go
-    int analysisCounter = 0; // frames since the last analysis
+    int analysisCounter = 0; // frames since the last analysis, plus analysisBroughtForward
+    // Frames the counter was moved on by since the last analysis, to bring an
+    // analysis forward (see bringAnalysisForward).
+    int analysisBroughtForward = 0;
     int synthesisCounter = 0; // frames since the last synthesis
     int channelCount = maxChannels; // channels of the current frame
 

@@ -173,7 +173,7 @@ void ShifterVoice::applyRatioJump()
     // Below ratio 1 the framing depends on the ratio: the next frame analyses
     // too, so the new frames start from an analysis framed for them.
     if (oldFraming != newFraming)
-        analysisCounter = geometry.analysisHop;
+        bringAnalysisForward (geometry.analysisHop);
 }
 
 CrossFade ShifterVoice::placeCrossFade() const

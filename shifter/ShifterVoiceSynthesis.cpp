@@ -92,7 +92,7 @@ void ShifterVoice::synthesiseFrame()
     // otherwise place a frame of the old framing by the new geometry (across
     // ratio 1 the synthesis hop can be the shorter).
     if (geometry.framing() != analysisFraming)
-        analysisCounter = std::max (analysisCounter, geometry.analysisHop - synthesisHop);
+        bringAnalysisForward (geometry.analysisHop - synthesisHop);
 }
 
 void ShifterVoice::chooseBandMask()

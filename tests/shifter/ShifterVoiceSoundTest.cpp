@@ -213,9 +213,13 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         { 2048, 48000.0, 1000.0, 0.0625f, 12.0f, 1.0 },
         { 8192, 48000.0, 1000.0, 1.5f, 0.0625f, 0.1 },
         { 8192, 48000.0, 1000.0, 1.06f, 0.0625f, 0.1 },
-        // Not yet mended: gliding from 1/16 to 4 over 100 ms at N = 4096
-        // dips 12 dB where the glide is bridged as a jump half-way.
-        { 4096, 48000.0, 1000.0, 0.0625f, 4.0f, 0.1, 13.0 },
+        // Across ratio 1 right after a jump, the frames read at the jump's
+        // ratio while the glide's geometry has moved far above it.
+        { 4096, 48000.0, 1000.0, 0.0625f, 4.0f, 0.1 },
+        { 8192, 48000.0, 1000.0, 0.71f, 12.0f, 0.1 },
+        // Not yet mended: a high tone gliding far below ratio 1 at N = 8192
+        // dips 7 dB where frames of three framings overlap at the jump's ratio.
+        { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1, 8.0 },
     };
     for (const auto& c : cases)
     {
