@@ -142,23 +142,49 @@ void ShifterVoice::frameInput (int ch)
     // bend the frame's partials into chirps. The rho N samples read are the
     // middle of the ring: the frame's centre is then N/2 old whatever rho is,
     // as at 1 and above, and the output frame, centred N/2 ahead of the read
-    // position, carries it N samples late.
+    // position, carries it N samples late. Between samples the input is read
+    // through the tables' read kernel; its outer taps reach past the ring's
+    // ends only where the window is all but 0.
     const float rho = geometry.ratio;
     const float start = 0.5f * ((float) n - rho * (float) n);
-    for (int j = 0; j < n; ++j)
+    const float* kernel = tables.readKernel;
+    constexpr int taps = VoiceTables::readTaps;
+    constexpr int before = taps / 2 - 1; // taps before the sample read from
+    constexpr float phases = (float) VoiceTables::readPhases;
+
+    // One frame sample's eight products of taps and samples, to be summed.
+    // The read stays below start + N rho < N; the ring index is masked all
+    // the same.
+    const auto products = [&] (int j) // [audio]
     {
         const float g = start + (float) j * rho;
-        if (g >= (float) n)
-        {
-            frame[j] = 0.0f;
-            continue;
-        }
-
         const int i = (int) g;
-        const float t = g - (float) i;
-        const float x0 = x[(b + i) & inputMask];
-        const float x1 = x[(b + i + 1) & inputMask];
-        frame[j] = ((x1 - x0) * t + x0) * w1[j];
+        const float* k = kernel + (int) ((g - (float) i) * phases + 0.5f) * taps;
+        const int first = (b + i - before) & inputMask;
+        __m128 low, high;
+        if (first + taps <= n)
+        {
+            low = _mm_loadu_ps (x + first);
+            high = _mm_loadu_ps (x + first + 4);
+        }
+        else
+        {
+            alignas (16) float ringSamples[taps];
+            for (int o = 0; o < taps; ++o)
+                ringSamples[o] = x[(first + o) & inputMask];
+            low = _mm_load_ps (ringSamples);
+            high = _mm_load_ps (ringSamples + 4);
+        }
+        return _mm_add_ps (_mm_mul_ps (_mm_load_ps (k), low), _mm_mul_ps (_mm_load_ps (k + 4), high));
+    };
+
+    // Four frame samples at a time: their products transposed and summed.
+    for (int j = 0; j < n; j += 4)
+    {
+        __m128 p0 = products (j), p1 = products (j + 1), p2 = products (j + 2), p3 = products (j + 3);
+        _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
+        const __m128 sum = _mm_add_ps (_mm_add_ps (p0, p1), _mm_add_ps (p2, p3));
+        _mm_storeu_ps (frame + j, _mm_mul_ps (sum, _mm_loadu_ps (w1 + j)));
     }
 }
 

@@ -28,6 +28,26 @@ namespace
     // The high-band arch is a quarter of the frame wide, centred.
     constexpr float archFraction = 0.25f;
 
+    // The read kernel's window: Kaiser with this shape factor, over the eight
+    // taps. Chosen for a flat passband (within 1 dB on average up to 20 kHz
+    // at 48 kHz) rather than a deep stopband: the images it lets through lie
+    // above the bins the analysis keeps below ratio 1.
+    constexpr double kaiserBeta = 3.0;
+    constexpr int besselTerms = 30;
+
+    // The modified Bessel function of the first kind, order 0, by its series.
+    double besselI0 (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < besselTerms; ++k)
+        {
+            const double half = x / (2.0 * (double) k);
+            term *= half * half;
+            sum += term;
+        }
+        return sum;
+    }
+
     // A float index clamped to 0 .. limit before it becomes an int, so a hostile
     // sample rate (0, infinite, not a number) cannot make the conversion undefined.
     int clampedIndex (float x, int limit)
@@ -48,12 +68,14 @@ VoiceTables::VoiceTables (int size, float sampleRate)
       highBandWindow (size),
       bandMask (size / 2),
       transientThreshold (size / 2),
-      smoothingCoefficient (size / 2)
+      smoothingCoefficient (size / 2),
+      readKernel ((readPhases + 1) * readTaps)
 {
     buildThresholds (sampleRate);
     buildBandMask (sampleRate);
     buildSmoothing();
     buildWindows();
+    buildReadKernel();
 }
 
 void VoiceTables::buildThresholds (float sr)
@@ -139,4 +161,31 @@ void VoiceTables::buildWindows()
     const float invProducts = 1.0f / sumProducts;
     for (int i = 0; i < n; ++i)
         w2[i] = (w2[i] * sumSquares) * invProducts;
+}
+
+void VoiceTables::buildReadKernel()
+{
+    // Row p: sinc (o - t) under the window, for t = p / readPhases and tap
+    // offsets o = -3 .. 4, scaled to sum to 1 so a constant reads as itself.
+    // Row 0 is the sample itself and the last row the next one, exactly.
+    constexpr int firstOffset = 1 - readTaps / 2;
+    const double halfWidth = (double) readTaps / 2.0;
+    const double windowScale = 1.0 / besselI0 (kaiserBeta);
+    for (int p = 0; p <= readPhases; ++p)
+    {
+        const double t = (double) p / (double) readPhases;
+        double taps[readTaps] = {};
+        double sum = 0.0;
+        for (int o = 0; o < readTaps; ++o)
+        {
+            const double x = (double) (o + firstOffset) - t;
+            const double u = x / halfWidth;
+            const double window = besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - u * u, 0.0))) * windowScale;
+            const double sinc = x == 0.0 ? 1.0 : std::sin (piDouble * x) / (piDouble * x);
+            taps[o] = sinc * window;
+            sum += taps[o];
+        }
+        for (int o = 0; o < readTaps; ++o)
+            readKernel[p * readTaps + o] = (float) (taps[o] / sum);
+    }
 }

@@ -276,13 +276,17 @@ TEST (ShifterVoice, ToneKeepsItsLevelAcrossTheClampedRange)
         { 2048, 0.01f, 8000.0 },
         { 4096, 0.0625f, 4000.0 },
         { 8192, 0.01f, 12000.0 },
+        // Below ratio 1 the input is read between its samples: read by
+        // linear interpolation, tones of 16 .. 20 kHz lost 4 .. 7 dB.
+        { 2048, 0.01f, 16000.0 },
+        { 2048, 0.005f, 20000.0 },
+        { 2048, 0.25f, 20000.0 },
+        { 4096, 0.02f, 20000.0 },
+        { 8192, 0.5f, 18000.0 },
         // Not yet mended: at ratio 96 and N = 2048 a 220 Hz tone sits at bin
         // 9.4 of 10 active bins, and the silent bins above cut its main lobe
-        // (-4.8 dB). Below ratio 1 the input is read with linear
-        // interpolation, which loses a high tone's level: a 16 kHz tone at
-        // ratio 0.01 comes out 4.2 dB down (12 kHz: 2.6 dB).
+        // (-4.8 dB).
         { 2048, 96.0f, 220.0, 5.0 },
-        { 2048, 0.01f, 16000.0, 4.5 },
     };
     for (const auto& c : cases)
     {
