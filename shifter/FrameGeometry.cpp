@@ -30,7 +30,7 @@ FrameGeometry::FrameGeometry (int n, float r)
         analysisHop = (int) ((float) n * hopFraction);
         synthesisLength = std::max (unfloored, lengthFloor);
         synthesisHop = (int) ((float) synthesisLength * hopFraction);
-        activeBins = (int) ((float) halfSize * inverse);
+        activeBins = (int) std::ceil ((float) halfSize * inverse);
     }
 
     floored = unfloored < lengthFloor;

@@ -24,7 +24,7 @@ public:
     int analysisHop; // input samples between analyses
     int synthesisLength; // L: output samples one synthesis frame covers
     int synthesisHop; // L / 8: the plain output samples between syntheses
-    int activeBins; // bins analysed and synthesised; the rest are silent
+    int activeBins; // bins analysed and synthesised (every bin still below Nyquist once shifted); the rest are silent
     bool floored; // the length floor binds: hops and lengths stop following the ratio
 
     // The synthesis hop that makes analysisHop / hop equal the ratio exactly

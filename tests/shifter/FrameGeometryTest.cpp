@@ -24,9 +24,9 @@ TEST (FrameGeometry, HopsLengthsAndBinsFollowTheRatioUntilTheFloor)
         { 2048, 2.0f, 256, 1024, 128, 512, false },
         { 2048, 0.5f, 128, 2048, 256, 512, false },
         { 2048, 8.0f, 256, 256, 32, 128, false },
-        { 2048, 20.0f, 256, 250, 31, 51, true },
+        { 2048, 20.0f, 256, 250, 31, 52, true },
         { 2048, 0.05f, 31, 2048, 256, 51, true },
-        { 8192, 96.0f, 1024, 250, 31, 42, true },
+        { 8192, 96.0f, 1024, 250, 31, 43, true },
         { 8192, 1e-10f, 31, 8192, 1024, 0, true },
     };
 
@@ -43,6 +43,22 @@ TEST (FrameGeometry, HopsLengthsAndBinsFollowTheRatioUntilTheFloor)
         EXPECT_EQ (g.stretched(), c.ratio < 1.0f);
         EXPECT_EQ (g.framing(), c.ratio < 1.0f ? c.ratio : 1.0f);
     }
+}
+
+TEST (FrameGeometry, AboveRatioOneEveryBinBelowNyquistOnceShiftedSounds)
+{
+    // Bin k comes out at k r bins: the bins that sound are exactly those
+    // still below N/2 there. One fewer cut the main lobe of a tone near the
+    // top (220 Hz at ratio 96, N = 2048: 4.8 dB down).
+    for (int n : { 2048, 4096, 8192 })
+        for (float ratio : { 1.0f, 1.0595f, 1.5f, 2.0f, 3.0f, 7.0f, 12.0f, 40.0f, 64.0f, 96.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << ratio);
+            const FrameGeometry g (n, ratio);
+            const double nyquistBin = (double) n / 2.0;
+            EXPECT_LT ((double) (g.activeBins - 1) * ratio, nyquistBin);
+            EXPECT_GE ((double) g.activeBins * ratio, nyquistBin);
+        }
 }
 
 TEST (FrameGeometry, ExactSynthesisHopMakesTheHopRatioThePitchRatio)

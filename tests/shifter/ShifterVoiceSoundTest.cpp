@@ -283,10 +283,9 @@ TEST (ShifterVoice, ToneKeepsItsLevelAcrossTheClampedRange)
         { 2048, 0.25f, 20000.0 },
         { 4096, 0.02f, 20000.0 },
         { 8192, 0.5f, 18000.0 },
-        // Not yet mended: at ratio 96 and N = 2048 a 220 Hz tone sits at bin
-        // 9.4 of 10 active bins, and the silent bins above cut its main lobe
-        // (-4.8 dB).
-        { 2048, 96.0f, 220.0, 5.0 },
+        // At ratio 96 and N = 2048 a 220 Hz tone sits at bin 9.4 of 10.7:
+        // with only the bins below 10 sounding, its main lobe was cut (-4.8 dB).
+        { 2048, 96.0f, 220.0 },
     };
     for (const auto& c : cases)
     {
