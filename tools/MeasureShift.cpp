@@ -1,8 +1,10 @@
 // tarvendale-measure: prints the shifter's sound figures as tables, so a change
 // to the voice is judged by numbers. Usage: tarvendale-measure [property...]
 // with properties realign, chord, delay, holes, sweep, sweepnative, level,
-// lines (default: all but the two sweeps, which run a few thousand glides and
-// jumps, at 48 kHz and at each frame size's own rate); or trace (see below).
+// lines, sinelines (default: all but the two sweeps, which run a few thousand
+// glides and jumps, at 48 kHz and at each frame size's own rate, and
+// sinelines, which lists every sine of lines' sweep across the spectra's
+// edges that leaves a line above -90 dBFS); or trace (see below).
 // Ratio 1 from the start is checked bit for bit by tarvendale-voice-digest.
 
 #include "support/ShiftMeasures.h"
@@ -207,6 +209,73 @@ namespace
             }
     }
 
+    // Sines swept across the bins around every edge of the voice's spectra
+    // (measure::sinesAcrossEdges), timbre closed and open: the worst line per
+    // rate, shift and timbre, with the sine that made it; with `every`, each
+    // sine whose line passes -90 dBFS too.
+    void sineLines (bool every)
+    {
+        constexpr double limitDbfs = -90.0;
+        struct Job
+        {
+            double sr;
+            int n;
+            float st;
+            bool open;
+            double hz;
+        };
+        std::vector<Job> jobs;
+        const float shifts[] = { -12.0f, -5.0f, 3.0f, 7.0f, 12.0f };
+        for (double sr : { 44100.0, 48000.0, 96000.0 })
+            for (float st : shifts)
+                for (bool open : { false, true })
+                {
+                    const int n = sr > 48000.0 ? 4096 : 2048;
+                    const float ratio = voice::ratioFromSemitones (st);
+                    for (double hz : measure::sinesAcrossEdges (n, sr, ratio, open ? ratio : 1.0f))
+                        jobs.push_back ({ sr, n, st, open, hz });
+                }
+
+        // the sine's frame bin (input Hz over the analysis bin width)
+        const auto binOf = [] (const Job& j)
+        { return j.hz * j.n / j.sr * std::min (voice::ratioFromSemitones (j.st), 1.0f); };
+
+        std::vector<measure::Line> found (jobs.size());
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back ([&]
+                                  {
+                for (size_t i = next++; i < jobs.size(); i = next++)
+                {
+                    const float ratio = voice::ratioFromSemitones (jobs[i].st);
+                    found[i] = measure::sineLine (jobs[i].n, jobs[i].sr, jobs[i].hz, ratio, jobs[i].open ? ratio : 1.0f);
+                } });
+        for (auto& w : workers)
+            w.join();
+
+        std::printf ("\n# %zu sines across the spectra's edges: strongest line the input lacks (dBFS, Hz), the sine (Hz, bin)\n", jobs.size());
+        std::printf ("%6s %6s %6s %5s %9s %9s %9s %8s\n", "rate", "st", "timbre", "sines", "line", "Hz", "sineHz", "bin");
+        for (size_t first = 0; first < jobs.size();)
+        {
+            size_t end = first, worst = first;
+            for (; end < jobs.size() && jobs[end].sr == jobs[first].sr && jobs[end].st == jobs[first].st && jobs[end].open == jobs[first].open; ++end)
+            {
+                if (found[end].levelDbfs > found[worst].levelDbfs)
+                    worst = end;
+                if (every && found[end].levelDbfs > limitDbfs)
+                    std::printf ("  %6.0f %6.1f %6s %5s %9.1f %9.1f %9.1f %8.2f\n", jobs[end].sr, jobs[end].st, jobs[end].open ? "open" : "closed", "",
+                                 found[end].levelDbfs, found[end].hz, jobs[end].hz, binOf (jobs[end]));
+            }
+            const auto& j = jobs[worst];
+            std::printf ("%6.0f %6.1f %6s %5zu %9.1f %9.1f %9.1f %8.2f\n", j.sr, j.st, j.open ? "open" : "closed", end - first,
+                         found[worst].levelDbfs, found[worst].hz, j.hz, binOf (j));
+            first = end;
+        }
+    }
+
+    void sineLinesEvery() { sineLines (true); }
+
     void lines()
     {
         std::printf ("\n# strongest narrow line the input lacks (dBFS, Hz): voiced speech, timbre closed / open\n");
@@ -222,7 +291,9 @@ namespace
                 const auto open = measure::spuriousLine (n, sr, in, ratio, ratio, expected);
                 std::printf ("%6.0f %6.1f %9.1f %9.0f %9.1f %9.0f\n", sr, st, closed.levelDbfs, closed.hz, open.levelDbfs, open.hz);
             }
+        sineLines (false);
     }
+
 }
 
 namespace
@@ -259,11 +330,11 @@ int main (int argc, char** argv)
     {
         const char* name;
         void (*run)();
-    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "sweepnative", sweepNative }, { "level", level }, { "lines", lines } };
+    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "sweepnative", sweepNative }, { "level", level }, { "lines", lines }, { "sinelines", sineLinesEvery } };
 
     for (const auto& p : properties)
     {
-        bool wanted = argc < 2 && p.run != sweep && p.run != sweepNative;
+        bool wanted = argc < 2 && p.run != sweep && p.run != sweepNative && p.run != sineLinesEvery;
         for (int a = 1; a < argc; ++a)
             wanted = wanted || std::strcmp (argv[a], p.name) == 0;
         if (wanted)

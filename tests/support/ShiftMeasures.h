@@ -499,4 +499,57 @@ namespace measure
         const auto out = voice::run (v, in, ratio, formant);
         return strongestForeignLine (out, 2 * n, sampleRate, expectedHz);
     }
+
+    // Where the voice's spectra have edges, as input frequencies (Hz): bin 0
+    // and the top bin of the frame, the last bin that sounds at the ratio, the
+    // 700 and 1000 Hz ends of the low/high band crossover, and the eight
+    // segment edges of the formant envelope's smoothing (every N/16 bins); with
+    // the timbre side open also the bins that read the envelope across those
+    // segment edges (k F on one). A frame bin k holds the input frequency
+    // k sr / N at and above ratio 1 and k sr / (r N) below, where the analysis
+    // reads r N samples stretched over the frame.
+    inline std::vector<double> edgeBins (int n, double sampleRate, float ratio, float formant)
+    {
+        const int half = n / 2;
+        const double binHz = sampleRate / n;
+        std::vector<double> bins = { 0.0, 1.0, (double) half - 1.0, std::floor (half * std::min (ratio, 1.0f / ratio)) - 1.0 };
+        for (double hz : { 700.0, 1000.0 })
+            bins.push_back (std::floor (hz / binHz));
+        for (int s = 1; s < 8; ++s)
+        {
+            bins.push_back (s * half / 8.0);
+            if (formant != 1.0f)
+                bins.push_back (s * half / 8.0 / formant);
+        }
+        return bins;
+    }
+
+    // A sine swept across the bins around every edge of edgeBins, in half-bin
+    // steps up to 1.5 bins either side, kept where both it and its shifted
+    // tone lie between 20 Hz and 0.45 of the sample rate. sineLine gives a
+    // sine's strongest line beyond its own.
+    inline std::vector<double> sinesAcrossEdges (int n, double sampleRate, float ratio, float formant)
+    {
+        constexpr double lowestHz = 20.0, highestShare = 0.45;
+        const double binHz = (sampleRate / n) / std::min (ratio, 1.0f);
+        std::vector<double> hz;
+        for (double edge : edgeBins (n, sampleRate, ratio, formant))
+            for (double step = -1.5; step <= 1.5; step += 0.5)
+            {
+                const double f = (edge + step) * binHz;
+                if (f >= lowestHz && f * ratio >= lowestHz && f <= highestShare * sampleRate && f * ratio <= highestShare * sampleRate)
+                    hz.push_back (f);
+            }
+        std::sort (hz.begin(), hz.end());
+        hz.erase (std::unique (hz.begin(), hz.end(), [] (double a, double b)
+                               { return std::abs (a - b) < 1e-6; }),
+                  hz.end());
+        return hz;
+    }
+
+    inline Line sineLine (int n, double sampleRate, double hz, float ratio, float formant, double seconds = 1.0)
+    {
+        const auto in = signals::sine (samplesOf (seconds, sampleRate), hz, sampleRate, 0.5f);
+        return spuriousLine (n, sampleRate, in, ratio, formant, { hz * ratio });
+    }
 }
