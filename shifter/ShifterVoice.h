@@ -102,6 +102,7 @@ private:
     void reframeAdvances (int channel, float oldFraming); // [audio]
     void floorAdvances (int channel); // [audio]
     void shiftFormants(); // [audio]
+    void shapeRegions (int channel); // [audio]
 
     //==============================================================================
     // Synthesis (ShifterVoiceSynthesis.cpp)

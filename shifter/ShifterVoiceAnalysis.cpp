@@ -17,6 +17,9 @@ namespace
 
     // The scale of a bin whose envelope position k * F lies beyond the spectrum.
     constexpr float outsideEnvelopeScale = 0.01f;
+    // Below this share of the strongest bin's magnitude (-60 dB) a peak is
+    // taken for noise, not a partial, by the formant shift.
+    constexpr float partialRange = 0.001f;
 
     // A sinusoid halfway between two bins shows pi/4 of its on-centre
     // magnitude in each under the sine analysis window; its reciprocal.
@@ -409,41 +412,73 @@ void ShifterVoice::floorAdvances (int ch)
 
 void ShifterVoice::shiftFormants()
 {
-    const int bins = halfSize;
-    const float edge = (float) (bins - 1);
-    float* envelopes[maxChannels] = { envelope[0], envelope[1] };
-
     // Envelope: each channel's magnitudes smoothed along the frequency axis by
     // four one-pole passes, backward and forward twice.
+    float* envelopes[maxChannels] = { envelope[0], envelope[1] };
     const float* magnitudes[maxChannels] = { magnitude[0], magnitude[1] };
     smoother.smooth (magnitudes, envelopes, channelCount);
 
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        const float* mag = magnitude[ch];
-        const float* env = envelopes[ch];
-        float* shaped = shapedMagnitude[ch];
+        shapeRegions (ch);
+}
 
-        // Fine structure (magnitude over envelope) times the envelope found
-        // at bin k * F; beyond the envelope's last pair (or for a non-finite
-        // position) the scale instead. Four bins at a time; lanes outside
-        // read bin 0 and take the scale.
-        const __m128 factor = _mm_set1_ps (targetFormant);
-        const __m128 last = _mm_set1_ps (edge);
-        const __m128 outside = _mm_set1_ps (outsideEnvelopeScale);
-        alignas (16) std::int32_t at[4];
-        for (int k = 0; k < bins; k += 4)
+void ShifterVoice::shapeRegions (int ch)
+{
+    // Each partial keeps its fine structure (magnitude over envelope) under
+    // the envelope found at F times its frequency; beyond the envelope's last
+    // pair (or for a non-finite position) the scale instead of the envelope.
+    //
+    // A partial's skirt moves with it and takes its gain. Bin by bin, the
+    // skirt's own gains would whiten it: where k * F meets a strong partial's
+    // envelope, the skirt bins k, far below their partial, would rise by the
+    // envelope's whole range (a sine shifted up an octave with the timbre side
+    // open came out with a line at its own frequency, 40 dB below it). So the
+    // magnitudes are cut into the regions of their peaks (the bins between two
+    // peaks split at the lowest), and every bin of a region takes its peak's
+    // gain, read at the partial's frequency (the vertex of the parabola through
+    // the peak and its neighbours): a partial between two bins, whose top bin
+    // changes from frame to frame, keeps one gain. A region whose peak lies
+    // more than partialRange below the strongest bin, or under the envelope's
+    // floor, holds no partial worth moving (a far skirt, rounding or
+    // interpolation noise): it is never raised.
+    const float* mag = magnitude[ch];
+    const float* env = envelope[ch];
+    float* shaped = shapedMagnitude[ch];
+    const int bins = halfSize;
+    const float edge = (float) (bins - 1);
+    const float strongest = *std::max_element (mag, mag + bins);
+    const float weakestPartial = std::max (strongest * partialRange, EnvelopeSmoother::floor);
+
+    const auto envelopeAt = [env, bins] (float position) // [audio] 0 .. N/2 - 1
+    {
+        const int i = std::min ((int) position, bins - 2);
+        return env[i] + (env[i + 1] - env[i]) * (position - (float) i);
+    };
+    const auto peakGain = [&] (int k) // [audio]
+    {
+        float centre = (float) k;
+        if (k > 0 && k < bins - 1)
         {
-            const __m128 fine = _mm_mul_ps (_mm_load_ps (mag + k), refinedReciprocal (_mm_load_ps (env + k)));
-            const __m128 p = _mm_mul_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3))), factor);
-            const __m128 inside = _mm_and_ps (_mm_cmpge_ps (p, _mm_setzero_ps()), _mm_cmplt_ps (p, last));
-            const __m128 position = _mm_and_ps (p, inside);
-            const __m128i i = _mm_cvttps_epi32 (position);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (at), i);
-            __m128 e0, e1;
-            loadPairs (env, at, e0, e1);
-            const __m128 value = _mm_add_ps (e0, _mm_mul_ps (_mm_sub_ps (e1, e0), _mm_sub_ps (position, _mm_cvtepi32_ps (i))));
-            _mm_store_ps (shaped + k, _mm_mul_ps (fine, select (inside, value, outside)));
+            const float below = mag[k - 1], above = mag[k + 1];
+            const float curvature = below - 2.0f * mag[k] + above;
+            if (curvature < 0.0f)
+                centre += std::clamp (0.5f * (below - above) / curvature, -0.5f, 0.5f);
         }
-    }
+        const float moved = centre * targetFormant;
+        const float target = moved >= 0.0f && moved < edge ? envelopeAt (moved) : outsideEnvelopeScale;
+        const float gain = target / envelopeAt (centre);
+        return mag[k] < weakestPartial ? std::min (gain, 1.0f) : gain;
+    };
+    // (a peak's gain serves both of its regions' calls)
+    int gainPeak = -1;
+    float gain = 1.0f;
+    forEachPeakRegion (mag, bins, [&] (int from, int to, int peak) // [audio]
+                       {
+        if (peak != gainPeak)
+        {
+            gain = peakGain (peak);
+            gainPeak = peak;
+        }
+        for (int j = from; j < to; ++j)
+            shaped[j] = mag[j] * gain; });
 }

@@ -159,36 +159,9 @@ void ShifterVoice::findPeakRegions()
     if (peaksStale)
     {
         peaksStale = false;
-        const float* m = magnitudeSum;
         std::int32_t* const peak = binPeak;
-        // (the lowest bin's level is kept beside its index, so no bin waits
-        // for the last one's comparison to read it)
-        int lastPeak = -1, lowest = 0;
-        float lowestLevel = 0.0f;
-        for (int k = 0; k < bins; ++k)
-        {
-            if (k == lastPeak + 1 || m[k] < lowestLevel)
-            {
-                lowest = k;
-                lowestLevel = m[k];
-            }
-
-            const bool rising = k == 0 || m[k] > m[k - 1];
-            const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
-            if (! (rising && notFalling))
-                continue;
-
-            if (lastPeak < 0)
-                std::fill (peak, peak + k + 1, k);
-            else
-            {
-                std::fill (peak + lastPeak + 1, peak + lowest + 1, lastPeak);
-                std::fill (peak + lowest + 1, peak + k + 1, k);
-            }
-            lastPeak = k;
-        }
-        if (lastPeak >= 0)
-            std::fill (peak + lastPeak + 1, peak + bins, lastPeak);
+        forEachPeakRegion (magnitudeSum, bins, [peak] (int from, int to, int p) // [audio]
+                           { std::fill (peak + from, peak + to, p); });
     }
 
     // A peak runs on by its own measured advance, or restarts from its analysed

@@ -33,6 +33,44 @@ namespace voiceMath
         return (centre + wrapped (turn - centre)) / span;
     }
 
+    // Cuts bins 0 .. bins - 1 of the magnitudes m into the regions of their
+    // peaks and calls region (from, to, peak) for each, bins from .. to - 1
+    // belonging to `peak`, in increasing order. A peak rises above the bin
+    // below and does not fall to the bin above (the first bin of a plateau
+    // counts); the bins between two peaks are split at the lowest.
+    template <typename Region>
+    void forEachPeakRegion (const float* m, int bins, Region&& region)
+    {
+        // (the lowest bin's level is kept beside its index, so no bin waits
+        // for the last one's comparison to read it)
+        int lastPeak = -1, lowest = 0;
+        float lowestLevel = 0.0f;
+        for (int k = 0; k < bins; ++k)
+        {
+            if (k == lastPeak + 1 || m[k] < lowestLevel)
+            {
+                lowest = k;
+                lowestLevel = m[k];
+            }
+
+            const bool rising = k == 0 || m[k] > m[k - 1];
+            const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
+            if (! (rising && notFalling))
+                continue;
+
+            if (lastPeak < 0)
+                region (0, k + 1, k);
+            else
+            {
+                region (lastPeak + 1, lowest + 1, lastPeak);
+                region (lowest + 1, k + 1, k);
+            }
+            lastPeak = k;
+        }
+        if (lastPeak >= 0)
+            region (lastPeak + 1, bins, lastPeak);
+    }
+
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear)
     {
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
