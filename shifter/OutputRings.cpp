@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <emmintrin.h>
+#include <initializer_list>
+#include <utility>
 
 using voiceMath::select;
 
@@ -17,7 +19,9 @@ OutputRings::OutputRings (int size)
       high (2 * size),
       lowWeight (2 * size),
       highWeight (2 * size),
-      positionRatio (2 * size)
+      positionRatio (2 * size),
+      paddedLow (size + SincTable::taps),
+      paddedHigh (size + SincTable::taps)
 {
     clear (1.0f);
 }
@@ -100,6 +104,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     // four positions at a time.
     const int n = frameSize;
     const bool unitFraming = read.framing == 1.0;
+    framePadded = false;
     double readFrom = read.start;
     int j = 0;
     bool ended = false;
@@ -166,7 +171,8 @@ void OutputRings::addPlanned (const Frame& frame, int count)
     for (; c + 4 <= count; c += 4)
     {
         const int at = plan.position[c];
-        if (plan.position[c + 3] != at + 3)
+        const __m128 between = _mm_cmpneq_ps (_mm_loadu_ps (plan.fraction + c), _mm_setzero_ps());
+        if (plan.position[c + 3] != at + 3 || _mm_movemask_ps (between) != 0)
         {
             for (int e = c; e < c + 4; ++e)
                 addOne (frame, e);
@@ -208,6 +214,24 @@ void OutputRings::addOne (const Frame& frame, int c)
     const float t = plan.fraction[c];
     const float share = frame.fadeIn != nullptr ? plan.share[c] : 1.0f;
     const float lowWindow = frame.lowWindow[i] * share, highWindow = frame.highWindow[i] * share;
+    lowWeight[at] += frame.lowWindow[i] * lowWindow;
+    highWeight[at] += frame.lowWindow[i] * highWindow;
+    if (t != 0.0f)
+    {
+        if (! framePadded)
+            padFrame (frame);
+        alignas (16) float taps[SincTable::taps];
+        sinc.tapsAt (t, taps);
+        // frame sample i - 15 is padded sample i + 1
+        const int from = i + 1;
+        for (int ch = 0; ch < frame.channels; ++ch)
+        {
+            low[ch][at] += SincTable::apply (taps, paddedLow[ch] + from) * lowWindow;
+            high[ch][at] += SincTable::apply (taps, paddedHigh[ch] + from) * highWindow;
+        }
+        return;
+    }
+
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         const float* lo = frame.low[ch];
@@ -217,8 +241,20 @@ void OutputRings::addOne (const Frame& frame, int c)
         low[ch][at] += lowSample * lowWindow;
         high[ch][at] += highSample * highWindow;
     }
-    lowWeight[at] += frame.lowWindow[i] * lowWindow;
-    highWeight[at] += frame.lowWindow[i] * highWindow;
+}
+
+void OutputRings::padFrame (const Frame& frame)
+{
+    // padded[j + halfTaps] = frame[j mod N] for j = -halfTaps .. N + halfTaps - 1
+    const int n = frameSize, margin = SincTable::halfTaps;
+    for (int ch = 0; ch < frame.channels; ++ch)
+        for (auto [from, to] : { std::pair { frame.low[ch], paddedLow[ch] }, std::pair { frame.high[ch], paddedHigh[ch] } })
+        {
+            std::copy (from + n - margin, from + n, to);
+            std::copy (from, from + n, to + margin);
+            std::copy (from, from + margin, to + margin + n);
+        }
+    framePadded = true;
 }
 
 bool OutputRings::coveredRatiosAre (float r) const

@@ -10,6 +10,7 @@
 #include "shifter/ChannelBuffers.h"
 #include "shifter/CrossFade.h"
 #include "shifter/OwnedBuffer.h"
+#include "shifter/SincTable.h"
 
 #include <emmintrin.h>
 
@@ -150,6 +151,7 @@ private:
     static __m128 makeUpGains (__m128 w); // [audio]
     void addOne (const Frame& frame, int c); // [audio]
     static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
+    void padFrame (const Frame& frame); // [audio]
 
     const int frameSize; // N
     const int mask; // 2N - 1
@@ -171,4 +173,13 @@ private:
     // read each position at the same rate, in phase, even while the ratio glides.
     OwnedBuffer<float> positionRatio;
     Plan plan;
+
+    // Where a position reads the frame between two of its samples, the
+    // frame, N-periodic as the inverse transform leaves it, is read through
+    // the sinc: from copies of each band with halfTaps samples of its other
+    // end before and after it, made at the first such read of each frame.
+    SincTable sinc;
+    ChannelBuffers<float> paddedLow; // N + taps per channel
+    ChannelBuffers<float> paddedHigh;
+    bool framePadded = false;
 };

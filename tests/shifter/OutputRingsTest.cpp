@@ -13,7 +13,8 @@
 namespace
 {
     constexpr int frameSize = 2048;
-    // Frame samples are interpolated in single precision at positions up to N.
+    // Frame samples are read through a 32-tap sinc of about 80 dB, in single
+    // precision, at positions up to N.
     constexpr float interpolationTolerance = 2e-3f;
 
     // Windows of 2 give every position a weight of 2 x 2 = 4, the steady
@@ -39,7 +40,14 @@ namespace
         }
     };
 
-    float ramp (int i) { return (float) i; }
+    // A frame as the inverse transform leaves it: N-periodic and band-limited
+    // (a low and a high partial, at bins 3 and 700 of 1024).
+    double periodic (double x)
+    {
+        constexpr double twoPi = 6.283185307179586;
+        return std::cos (twoPi * 3.0 * x / frameSize) + 0.5 * std::sin (twoPi * 700.0 * x / frameSize + 1.0);
+    }
+    float periodicAt (int i) { return (float) periodic (i); }
     float one (int) { return 1.0f; }
     float two (int) { return 2.0f; }
 
@@ -66,19 +74,17 @@ TEST (OutputRings, ReadsAFrameAtEachPositionsRatioOverItsFraming)
     {
         SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", framing " << c.framing << ", start " << c.start);
         OutputRings rings (frameSize);
-        TestFrame f (ramp);
+        TestFrame f (periodicAt);
         rings.addFrame (f.frame, { c.start, c.framing, 2 * frameSize - 1, c.ratio });
 
-        // Position j reads frame sample g = start + j ratio / framing, the
-        // last sample interpolated towards the 0 after it; 2 x the ramp.
+        // Position j reads the frame's signal at g = start + j ratio / framing,
+        // between its samples too, as far as frame sample N; 2 x the signal.
         const double step = (double) c.ratio / c.framing;
-        const double last = frameSize - 1;
         for (int j = 0; j < 2 * frameSize; ++j)
         {
             const double g = c.start + j * step;
-            const double sample = g < 0.0 || g >= frameSize ? 0.0 : (g < last ? g : last * (frameSize - g));
-            const float expected = 2.0f * (float) sample;
-            ASSERT_NEAR (readOne (rings), expected, interpolationTolerance * (1.0f + expected)) << "position " << j;
+            const float expected = g < 0.0 || g >= frameSize ? 0.0f : 2.0f * (float) periodic (g);
+            ASSERT_NEAR (readOne (rings), expected, interpolationTolerance) << "position " << j;
         }
     }
 }

@@ -2,7 +2,10 @@
 
 // The plain twin of OutputRings' four-wide overlap-add: one position at a
 // time, each band and channel on its own, into plain rings; and the read-out
-// with the make-up gain for a position's window weight.
+// with the make-up gain for a position's window weight. Between two frame
+// samples it reads through the same SincTable.
+
+#include "shifter/SincTable.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,13 +45,32 @@ namespace scalarOverlapAdd
                 {
                     const auto& lo = lowFrame[ch];
                     const auto& hi = highFrame[ch];
-                    low[(size_t) ch][(size_t) at] += (lo[(size_t) i] + (lo[(size_t) i + 1] - lo[(size_t) i]) * t) * lowWindow;
-                    high[(size_t) ch][(size_t) at] += (hi[(size_t) i] + (hi[(size_t) i + 1] - hi[(size_t) i]) * t) * highWindow;
+                    if (t == 0.0f)
+                    {
+                        low[(size_t) ch][(size_t) at] += (lo[(size_t) i] + (lo[(size_t) i + 1] - lo[(size_t) i]) * t) * lowWindow;
+                        high[(size_t) ch][(size_t) at] += (hi[(size_t) i] + (hi[(size_t) i + 1] - hi[(size_t) i]) * t) * highWindow;
+                    }
+                    else
+                    {
+                        low[(size_t) ch][(size_t) at] += between (lo, i, t) * lowWindow;
+                        high[(size_t) ch][(size_t) at] += between (hi, i, t) * highWindow;
+                    }
                 }
                 lowWeight[(size_t) at] += w1[(size_t) i] * lowWindow;
                 highWeight[(size_t) at] += w1[(size_t) i] * highWindow;
             }
             return std::max (covered, j);
+        }
+
+        // Between two samples the N-periodic frame is read through the sinc.
+        float between (const std::vector<float>& frame, int i, float t) const
+        {
+            alignas (16) float taps[SincTable::taps];
+            sinc.tapsAt (t, taps);
+            std::vector<float> around (SincTable::taps);
+            for (int m = 0; m < SincTable::taps; ++m)
+                around[(size_t) m] = frame[(size_t) ((i + m - (SincTable::halfTaps - 1) + n) % n)];
+            return SincTable::apply (taps, around.data());
         }
 
         static float makeUp (float w)
@@ -67,5 +89,6 @@ namespace scalarOverlapAdd
         int n, mask;
         std::vector<std::vector<float>> low, high;
         std::vector<float> lowWeight, highWeight, ratio;
+        SincTable sinc;
     };
 }

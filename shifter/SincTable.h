@@ -1,0 +1,37 @@
+#pragma once
+
+// The taps of a band-limited interpolator: a sinc cut off at half the sample
+// rate under a Kaiser window, 32 taps wide, tabled at 256 fractions between
+// two samples. A signal band-limited below about 0.42 of its sample rate is
+// read between its samples with images of under -80 dB, where reading along
+// a straight line between two samples leaves images as loud as -10 dB near
+// the top of the band. At fraction 0 the taps are a single 1: the sample
+// itself, exactly. Built on the message thread with its owner; read on the
+// audio thread.
+
+#include "shifter/OwnedBuffer.h"
+
+class SincTable
+{
+public:
+    static constexpr int halfTaps = 16;
+    static constexpr int taps = 2 * halfTaps;
+    static constexpr int phases = 256;
+
+    SincTable(); // [message]
+
+    SincTable (const SincTable&) = delete;
+    SincTable& operator= (const SincTable&) = delete;
+
+    // The taps for the value at i + t (0 <= t < 1), interpolated between the
+    // two nearest tabled fractions: out[m + 15] weighs sample i + m, m from
+    // -15 to 16. out holds `taps` floats, 16-byte aligned.
+    void tapsAt (float t, float* out) const; // [audio]
+
+    // The taps (as tapsAt gives them) applied to samples from[0 .. taps - 1],
+    // from pointing at sample i - 15.
+    static float apply (const float* tapValues, const float* from); // [audio]
+
+private:
+    OwnedBuffer<float> table; // (phases + 1) rows of `taps`: fraction p / phases in row p
+};
