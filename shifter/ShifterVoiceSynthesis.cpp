@@ -205,8 +205,13 @@ void ShifterVoice::unlockOtherPartials()
     // another partial (close chords put two within a few bins): it leaves the
     // lock (and follows that partial, 3). The measure is shared by the channels: the
     // channels' advances summed by magnitude. Bins or peaks that restart keep
-    // the lock, which starts them coherently.
-    const double frameHop = advanceSpan / (double) analysisFraming;
+    // the lock, which starts them coherently. Half a bin turns by pi times
+    // the span the advances cover over N, in frame samples: a span taken as
+    // it comes, negative where frames of a falling framing are centred on
+    // earlier input (a fast glide far below 1), gave a negative tolerance
+    // that freed every bin, and the bins of one partial cancelled (8 kHz
+    // gliding 1.5 -> 1/16 over 100 ms at N = 8192 dipped 7 dB).
+    const double frameHop = std::abs (advanceSpan) / (double) analysisFraming;
     const float halfBinTurn = (float) (piDouble * frameHop / (double) frameSize());
     const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
     const auto restartBits = (std::uint8_t) (restartedNow | restartPending);

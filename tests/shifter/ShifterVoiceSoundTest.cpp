@@ -274,9 +274,9 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         // ratio while the glide's geometry has moved far above it.
         { 4096, 48000.0, 1000.0, 0.0625f, 4.0f, 0.1 },
         { 8192, 48000.0, 1000.0, 0.71f, 12.0f, 0.1 },
-        // Not yet mended: a high tone gliding far below ratio 1 at N = 8192
-        // dips 7 dB where frames of three framings overlap at the jump's ratio.
-        { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1, 8.0 },
+        // Far below ratio 1 a fast glide's frames of ever smaller framings
+        // are centred on ever earlier input: their phases advance backwards.
+        { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1 },
     };
     for (const auto& c : cases)
     {
