@@ -532,7 +532,8 @@ void ShifterVoice::overlapAddFrame()
     frame.channels = channelCount;
     frame.lowWindow = tables.analysisWindow;
     const bool wideHighBand = bridge.highBandUnderAnalysisWindow() || squeezedFrames > 0;
-    frame.highWindow = wideHighBand ? tables.analysisWindow : tables.highBandWindow;
+    const float* highBandWindow = geometry.ratio == 1.0f ? tables.highBandWindow : tables.evenHighBandWindow;
+    frame.highWindow = wideHighBand ? tables.analysisWindow : highBandWindow;
     frame.fadeIn = bridge.fading() ? &bridge.crossFade() : nullptr;
 
     // Below ratio 1 the analysis has stretched the frame by its framing:

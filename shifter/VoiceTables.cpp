@@ -66,6 +66,7 @@ VoiceTables::VoiceTables (int size, float sampleRate)
       halfSize (size / 2),
       analysisWindow (size),
       highBandWindow (size),
+      evenHighBandWindow (size),
       bandMask (size / 2),
       transientThreshold (size / 2),
       smoothingCoefficient (size / 2),
@@ -134,13 +135,26 @@ void VoiceTables::buildWindows()
     }
 
     // W2: a sine arch N/4 wide in the middle of the frame, squared over W1 and
-    // scaled so that sum (W1 * W2) equals sum (W1^2): both bands overlap-add alike.
+    // scaled so that sum (W1 * W2) equals sum (W1^2): both bands overlap-add
+    // alike. The arch spans q - 1 samples; the even one spans q, so that two
+    // of its squares half an arch apart (the hop N/8) add up to exactly 1.
+    // The other's overlap-add wavers by up to 0.3 % at the synthesis rate
+    // and puts lines there either side of every high partial, 60-70 dB under
+    // it. Only frames read at ratio 1 keep it, so their output stays as it
+    // always was.
+    const int q = (int) ((float) n * archFraction);
+    buildHighBandWindow (highBandWindow, (double) (q - 1));
+    buildHighBandWindow (evenHighBandWindow, (double) q);
+}
+
+void VoiceTables::buildHighBandWindow (float* w2, double archSpan)
+{
+    const int n = frameSize;
     const int q = (int) ((float) n * archFraction);
     const int start = n / 2 - q / 2;
     const int end = n / 2 + q / 2;
-    float* const w2 = highBandWindow;
     std::fill (w2, w2 + n, 0.0f);
-    const double archStep = piDouble / (double) (q - 1);
+    const double archStep = piDouble / archSpan;
     double angle = 0.0;
     for (int m = 0; start + m < end; ++m)
     {

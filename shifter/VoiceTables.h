@@ -20,7 +20,8 @@ public:
     const int halfSize; // N / 2: bins per spectrum
 
     OwnedBuffer<float> analysisWindow; // N: W1, also the low band's synthesis window
-    OwnedBuffer<float> highBandWindow; // N: W2, the high band's synthesis window
+    OwnedBuffer<float> highBandWindow; // N: W2, the high band's synthesis window at ratio 1
+    OwnedBuffer<float> evenHighBandWindow; // N: W2 whose overlap-add is flat, at every other ratio
     OwnedBuffer<float> bandMask; // N/2: low-band share of each bin, 0 .. 1
     OwnedBuffer<float> transientThreshold; // N/2: growth above which a bin is a transient
     OwnedBuffer<float> smoothingCoefficient; // N/2: pole of the envelope smoothing per bin
@@ -40,5 +41,6 @@ private:
     void buildBandMask (float sampleRate); // [message]
     void buildSmoothing(); // [message]
     void buildWindows(); // [message]
+    void buildHighBandWindow (float* window, double archSpan); // [message]
     void buildReadKernel(); // [message]
 };

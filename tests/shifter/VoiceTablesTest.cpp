@@ -86,3 +86,34 @@ TEST (VoiceTables, WindowsAndSmoothingPolesMatchTheirDefinitions)
     EXPECT_NEAR (v.smoothingCoefficient[0], 0.6242f, 1e-4f);
     EXPECT_NEAR (v.smoothingCoefficient[v.halfSize - 1], 0.39f, 1e-3f);
 }
+
+TEST (VoiceTables, EvenHighBandWindowOverlapAddsFlat)
+{
+    // Frames a hop of N/8 apart: every position takes eight frames' W1 x W2.
+    // The even arch's sum is flat; the ratio-1 arch's wavers by 0.08 .. 0.3 %, which
+    // beats against a steady partial at the synthesis rate. Sums of single
+    // precision products of about 4.
+    constexpr double flatTolerance = 2e-5;
+    constexpr double waver = 5e-4;
+    for (int n : { 2048, 4096, 8192 })
+    {
+        SCOPED_TRACE (testing::Message() << "N " << n);
+        const VoiceTables v (n, 48000.0f);
+        const int hop = n / 8;
+        double lowest[2] = { 1e9, 1e9 }, highest[2] = { 0.0, 0.0 };
+        for (int i = 0; i < hop; ++i)
+        {
+            const float* windows[2] = { v.evenHighBandWindow, v.highBandWindow };
+            for (int w = 0; w < 2; ++w)
+            {
+                double sum = 0.0;
+                for (int at = i; at < n; at += hop)
+                    sum += (double) v.analysisWindow[at] * windows[w][at];
+                lowest[w] = std::min (lowest[w], sum);
+                highest[w] = std::max (highest[w], sum);
+            }
+        }
+        EXPECT_LT ((highest[0] - lowest[0]) / highest[0], flatTolerance);
+        EXPECT_GT ((highest[1] - lowest[1]) / highest[1], waver);
+    }
+}
