@@ -20,6 +20,7 @@ OutputRings::OutputRings (int size)
       lowWeight (2 * size),
       highWeight (2 * size),
       positionRatio (2 * size),
+      sinc (SincTable::shared()),
       paddedLow (size + SincTable::taps),
       paddedHigh (size + SincTable::taps)
 {
@@ -224,10 +225,13 @@ void OutputRings::addOne (const Frame& frame, int c)
         sinc.tapsAt (t, taps);
         // frame sample i - 15 is padded sample i + 1
         const int from = i + 1;
+        const int second = frame.channels > 1 ? 1 : 0;
+        alignas (16) float read[4];
+        _mm_store_ps (read, SincTable::applyFour (taps, paddedLow[0] + from, paddedHigh[0] + from, paddedLow[second] + from, paddedHigh[second] + from));
         for (int ch = 0; ch < frame.channels; ++ch)
         {
-            low[ch][at] += SincTable::apply (taps, paddedLow[ch] + from) * lowWindow;
-            high[ch][at] += SincTable::apply (taps, paddedHigh[ch] + from) * highWindow;
+            low[ch][at] += read[2 * ch] * lowWindow;
+            high[ch][at] += read[2 * ch + 1] * highWindow;
         }
         return;
     }

@@ -178,7 +178,7 @@ private:
     // frame, N-periodic as the inverse transform leaves it, is read through
     // the sinc: from copies of each band with halfTaps samples of its other
     // end before and after it, made at the first such read of each frame.
-    SincTable sinc;
+    const SincTable& sinc;
     ChannelBuffers<float> paddedLow; // N + taps per channel
     ChannelBuffers<float> paddedHigh;
     bool framePadded = false;

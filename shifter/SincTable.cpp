@@ -55,6 +55,12 @@ SincTable::SincTable()
             table[p * taps + j] = j == halfTaps - 1 + p / phases ? 1.0f : 0.0f;
 }
 
+const SincTable& SincTable::shared()
+{
+    static const SincTable table;
+    return table;
+}
+
 //==============================================================================
 // Audio thread
 
@@ -74,10 +80,20 @@ void SincTable::tapsAt (float t, float* out) const
 
 float SincTable::apply (const float* tapValues, const float* from)
 {
-    __m128 sum = _mm_setzero_ps();
+    return _mm_cvtss_f32 (applyFour (tapValues, from, from, from, from));
+}
+
+__m128 SincTable::applyFour (const float* tapValues, const float* a, const float* b, const float* c, const float* d)
+{
+    __m128 sa = _mm_setzero_ps(), sb = _mm_setzero_ps(), sc = _mm_setzero_ps(), sd = _mm_setzero_ps();
     for (int j = 0; j < taps; j += 4)
-        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (tapValues + j), _mm_loadu_ps (from + j)));
-    sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
-    sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
-    return _mm_cvtss_f32 (sum);
+    {
+        const __m128 h = _mm_load_ps (tapValues + j);
+        sa = _mm_add_ps (sa, _mm_mul_ps (h, _mm_loadu_ps (a + j)));
+        sb = _mm_add_ps (sb, _mm_mul_ps (h, _mm_loadu_ps (b + j)));
+        sc = _mm_add_ps (sc, _mm_mul_ps (h, _mm_loadu_ps (c + j)));
+        sd = _mm_add_ps (sd, _mm_mul_ps (h, _mm_loadu_ps (d + j)));
+    }
+    _MM_TRANSPOSE4_PS (sa, sb, sc, sd);
+    return _mm_add_ps (_mm_add_ps (sa, sb), _mm_add_ps (sc, sd));
 }

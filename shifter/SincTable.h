@@ -11,6 +11,8 @@
 
 #include "shifter/OwnedBuffer.h"
 
+#include <xmmintrin.h>
+
 class SincTable
 {
 public:
@@ -19,6 +21,10 @@ public:
     static constexpr int phases = 256;
 
     SincTable(); // [message]
+
+    // One table for every user: built at the first call, which must come
+    // from the message thread (a constructor); later calls from any thread.
+    static const SincTable& shared(); // [message]
 
     SincTable (const SincTable&) = delete;
     SincTable& operator= (const SincTable&) = delete;
@@ -31,6 +37,10 @@ public:
     // The taps (as tapsAt gives them) applied to samples from[0 .. taps - 1],
     // from pointing at sample i - 15.
     static float apply (const float* tapValues, const float* from); // [audio]
+
+    // apply to four signals at once, one per lane of the result, each with
+    // the same arithmetic as apply.
+    static __m128 applyFour (const float* tapValues, const float* a, const float* b, const float* c, const float* d); // [audio]
 
 private:
     OwnedBuffer<float> table; // (phases + 1) rows of `taps`: fraction p / phases in row p
