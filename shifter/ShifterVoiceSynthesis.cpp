@@ -394,13 +394,18 @@ void ShifterVoice::keepDcBinReal (int ch)
     // which a frame read at another ratio then moves to fold (R sr / 2) as a
     // whistle. Away from ratio 1, DC keeps its analysed share of the bin's
     // magnitude and the Nyquist slot stays empty (it carries no partial that a
-    // shift could follow).
+    // shift could follow). Where bin 0 lies in the region of a partial above
+    // it, its analysed value is that partial's skirt at the analysis, which
+    // swings with the partial's phase there: repeated over the syntheses it
+    // would rebuild the partial unshifted (a 21.5 Hz sine at +12 st kept a
+    // line at 21.5 Hz, 13 dB under the shifted one). A real value cannot
+    // follow a shifted phase, so DC then stays silent too.
     if (! (geometry.ratio < 1.0f || geometry.ratio > 1.0f))
         return;
 
     const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
     const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : magnitude[ch][0]);
-    const float dc = amplitude * lastPhasor[ch][0];
+    const float dc = binPeak[0] == 0 ? amplitude * lastPhasor[ch][0] : 0.0f;
     const float lowShare = frameBandMask[0];
     lowBand[ch][0] = lowShare * dc;
     highBand[ch][0] = (1.0f - lowShare) * dc;
