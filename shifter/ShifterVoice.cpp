@@ -87,6 +87,10 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       growth (size / 2),
       scaledBandMask (size / 2),
       summedAdvance (size),
+      lastSummedAdvance (size),
+      frequencyWander (size / 2),
+      peakLevel (size / 2),
+      partialPosition (size / 2),
       peakTurn (size),
       binAge (size / 2),
       ratioHistory (size),
@@ -119,11 +123,17 @@ void ShifterVoice::clearSignalState()
     for (int k = 0; k < halfSize; ++k)
         binPeak[k] = k;
     peaksStale = true;
+    wanderSpan = 0.0;
+    wanderWait = 1;
     clearArray<float> (magnitudeSum, halfSize);
     clearArray<float> (newMagnitudeSum, halfSize);
     clearArray<float> (growth, halfSize);
     clearArray<float> (scaledBandMask, halfSize);
     clearArray<float> (summedAdvance, n);
+    clearArray<float> (lastSummedAdvance, n);
+    clearArray<float> (frequencyWander, halfSize, 1.0f);
+    clearArray<float> (peakLevel, halfSize);
+    clearArray<float> (partialPosition, halfSize, -1.0f);
     clearArray<float> (peakTurn, n);
     rings.clear (targetRatio);
     framePhase = 0.0;

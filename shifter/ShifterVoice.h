@@ -110,9 +110,17 @@ private:
     void remapRunningPhases (int channel, float mapping); // [audio]
     void chooseBandMask(); // [audio]
     void findPeakRegions(); // [audio]
+    void sumAdvances(); // [audio]
+    void measureSteadiness(); // [audio]
+    double steadyPartialAt (int peak, float wanderLimit) const; // [audio]
+    double measuredBin (int bin) const; // [audio]
+    void findSteadyPartials(); // [audio]
+    float spacingTolerance() const; // [audio]
+    bool inNeighbourPartial (int bin, float spacing) const; // [audio]
     void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
+    void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
     bool readAtRatioOne() const; // [audio]
     void realignPeaks (int channel); // [audio]
@@ -183,8 +191,12 @@ private:
     OwnedBuffer<float> growth; // N/2: each bin's growth since the last analysis
     OwnedBuffer<float> scaledBandMask; // N/2: the band mask at the ratio a frame is read at
     OwnedBuffer<float> summedAdvance; // N (phasors): the channels' advances summed by magnitude
+    OwnedBuffer<float> lastSummedAdvance; // N (phasors): summedAdvance at the analysis before
+    OwnedBuffer<float> frequencyWander; // N/2: how far each bin's advance turns between analyses (smoothed sine)
+    OwnedBuffer<float> peakLevel; // N/2: the summed magnitudes of which peaks are found
+    OwnedBuffer<float> partialPosition; // N/2: the steady partial each peak holds, in bins, else -1 (steadyPartialAt)
     OwnedBuffer<float> peakTurn; // N (phasors): each bin's running phasor over its analysed one
-    OwnedBuffer<std::uint8_t> binAge; // N/2: analyses since the last transient, wraps 255 -> 0
+    OwnedBuffer<std::uint8_t> binAge; // N/2: analyses since the last transient, up to 255
     OwnedBuffer<float> ratioHistory; // N: targetRatio recorded per input sample
 
     // Why the bin's running phase restarts from its analysed phase.
@@ -202,7 +214,10 @@ private:
     // the peak's) takes the peak's running phase plus its own analysed offset
     // from the peak, so the bins of one partial stay coherent whatever their
     // transients and the ratio. Bins holding another partial follow the
-    // strongest of them the same way (see unlockOtherPartials).
+    // strongest of them the same way (see unlockOtherPartials). Above ratio 1
+    // the peaks are found on magnitudes weighted by how steady each bin's
+    // frequency is (measureSteadiness), and a bin holding shares of two close
+    // partials turns each with its own (addNeighbourShares).
     enum PhaseMode : std::uint8_t
     {
         advancePhase = 0,
@@ -212,6 +227,10 @@ private:
     OwnedBuffer<std::int32_t> binPeak;
     OwnedBuffer<std::uint8_t> phaseMode;
     bool peaksStale = true; // an analysis or a new activeBins since binPeak was built
+    // The span (frame samples) of the advances frequencyWander last took in,
+    // and the analyses still to come before it compares advances again.
+    double wanderSpan = 0.0;
+    int wanderWait = 1;
 
     //==============================================================================
     // Framing and placement

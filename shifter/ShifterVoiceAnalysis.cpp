@@ -107,6 +107,10 @@ void ShifterVoice::analyse()
             floorAdvances (ch);
     }
     analysisFraming = framing;
+    // Advances re-measured or continued compare with neither neighbour
+    // (see measureSteadiness).
+    if (reframed || continuing)
+        wanderWait = 2;
 
     if (formantsOn)
     {
@@ -272,8 +276,8 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
 void ShifterVoice::updateAges()
 {
     // A bin restarts from its analysed phase when its summed magnitude grew by
-    // more than its threshold. The 8-bit age wraps 255 -> 0 but the wrap is not a
-    // restart: restarting every bin at once would step the level of a steady tone.
+    // more than its threshold. The 8-bit age stays at 255 once there: a bin
+    // that old is as settled as any (see ShifterVoice::steadyPartialAt).
     // (held in locals: the byte stores could otherwise change what is read)
     const int bins = geometry.activeBins;
     const float* const grown = growth;
@@ -289,7 +293,7 @@ void ShifterVoice::updateAges()
         }
         else
         {
-            age[k] = (std::uint8_t) (age[k] + 1);
+            age[k] = (std::uint8_t) (age[k] + (age[k] < 255 ? 1 : 0));
             restart[k] = (std::uint8_t) (restart[k] & restartPending);
         }
     }

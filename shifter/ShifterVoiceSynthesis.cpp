@@ -20,6 +20,82 @@ namespace
     constexpr float squeezeLimit = 1.05f;
     // Beyond this the glide is bridged as a jump instead (see synthesiseFrame).
     constexpr float maxSqueeze = 2.0f;
+
+    // A bin whose measured frequency moves by this much (in bins) between
+    // analyses counts half as loud in the peak search (see measureSteadiness).
+    constexpr float steadyWander = 0.1f;
+    // A peak whose frequency moves by more than this (in bins) holds no
+    // steady partial whose shape the window tells (see steadyPartialAt): the
+    // pure bins of a close chord move by up to 0.12, those between two of its
+    // notes by 0.25 to 0.5, and those of a short burst by more.
+    constexpr float steadyPeakWander = 0.2f;
+    // Analyses after a restart before a bin's steadiness counts: a click
+    // stays in the frames for eight, its bins measuring their own centres,
+    // as steady as any partial, and the bins of an onset restart at
+    // different analyses, each measuring its movement from another start.
+    constexpr int settledAge = 8;
+    // Two neighbouring bins whose measured frequencies lie closer than this
+    // (in bins) hold the same partial, for the peak search.
+    constexpr float samePartialBins = 0.75f;
+    // The share of each analysis's movement in a bin's running measure of it.
+    constexpr float wanderShare = 0.3f;
+    // Half the width, in bins, of the sine window's main lobe: a partial puts
+    // a share in the bins closer than this.
+    constexpr double mainLobe = 1.5;
+    // A peak whose measured frequency lies further than this from its own
+    // bin does not tell its partial's shape.
+    constexpr double peakReach = 1.0;
+    // Two peaks whose measured frequencies lie closer than this (in bins)
+    // hold one partial between them, not two.
+    constexpr float partialSpacing = 0.75f;
+    // A bin holding more than this times the shares its neighbouring steady
+    // partials put in it holds one more partial.
+    constexpr double explainedShare = 1.25;
+
+    // The turn (radians) that a frequency one bin higher adds over `span`
+    // input samples of a frame read at `framing` (a span of earlier input,
+    // negative, as much as a later one).
+    inline float turnPerBin (double span, float framing, int frameSize) // [audio]
+    {
+        return (float) (twoPi * std::abs (span) / ((double) framing * (double) frameSize));
+    }
+
+    // Whether the advances of bins a and b turn from each other by no more
+    // than atan (tolerance): the two measure nearly the same frequency.
+    inline bool advancesAgree (const SplitSpectrum<const float>& advance, int a, int b, float tolerance) // [audio]
+    {
+        const float dr = advance.re[a] * advance.re[b] + advance.im[a] * advance.im[b];
+        const float di = advance.im[a] * advance.re[b] - advance.re[a] * advance.im[b];
+        return dr > 0.0f && std::abs (di) <= tolerance * dr;
+    }
+
+    // The sine window's response to a partial x bins from a bin, relative to
+    // its response on the bin's centre (pi/4 halfway between two bins).
+    inline double sineWindowResponse (double x) // [audio]
+    {
+        const double d = 1.0 - 4.0 * x * x;
+        if (std::abs (d) < 1e-6)
+            return 0.25 * piDouble;
+        return std::cos (piDouble * x) / d;
+    }
+
+    // The share of a partial's analysed value at its peak that the sine
+    // window puts in a bin, the partial lying peakOffset bins from the peak
+    // and binOffset from the bin (a whole number of bins apart). The bins'
+    // phases being taken less pi k, their values alternate in sign along the
+    // spectrum, which undoes the sign cos (pi x) changes with each bin: the
+    // share is then (1 - 4 p^2) / (1 - 4 b^2), save where either vanishes.
+    inline double windowShare (double peakOffset, double binOffset) // [audio]
+    {
+        constexpr double nearHalfway = 1e-3;
+        const double atPeak = 1.0 - 4.0 * peakOffset * peakOffset;
+        const double atBin = 1.0 - 4.0 * binOffset * binOffset;
+        if (std::abs (atPeak) > nearHalfway && std::abs (atBin) > nearHalfway)
+            return atPeak / atBin;
+        const bool odd = (std::lround (binOffset - peakOffset) & 1) != 0;
+        const double share = sineWindowResponse (binOffset) / sineWindowResponse (peakOffset);
+        return odd ? -share : share;
+    }
 }
 
 //==============================================================================
@@ -156,11 +232,24 @@ void ShifterVoice::findPeakRegions()
     // so identical channels stay identical. Rebuilt only after an analysis or a
     // change of activeBins, as nothing else moves them.
     const int bins = geometry.activeBins;
+    const bool shifting = geometry.ratio < 1.0f || geometry.ratio > 1.0f;
+    if (shifting)
+        sumAdvances();
     if (peaksStale)
     {
         peaksStale = false;
+        const float* m = magnitudeSum;
+        if (geometry.ratio > 1.0f)
+        {
+            measureSteadiness();
+            m = peakLevel;
+        }
+        else
+        {
+            wanderWait = std::max (wanderWait, 1);
+        }
         std::int32_t* const peak = binPeak;
-        forEachPeakRegion (magnitudeSum, bins, [peak] (int from, int to, int p) // [audio]
+        forEachPeakRegion (m, bins, [peak] (int from, int to, int p) // [audio]
                            { std::fill (peak + from, peak + to, p); });
     }
 
@@ -192,32 +281,16 @@ void ShifterVoice::findPeakRegions()
         std::memcpy (phaseMode + k, &modes, sizeof (modes));
     }
 
-    if (geometry.ratio < 1.0f || geometry.ratio > 1.0f)
+    if (geometry.ratio > 1.0f)
+        findSteadyPartials();
+    if (shifting)
         unlockOtherPartials();
 }
 
-void ShifterVoice::unlockOtherPartials()
+void ShifterVoice::sumAdvances()
 {
-    // A locked bin sounds at its peak's running frequency plus its own analysed
-    // offset from the peak: r f_peak + (f_bin - f_peak), which is r f_bin only
-    // where the bin carries the peak's own partial (or at ratio 1). A bin whose
-    // measured frequency lies more than half a bin from its peak's holds
-    // another partial (close chords put two within a few bins): it leaves the
-    // lock (and follows that partial, 3). The measure is shared by the channels: the
-    // channels' advances summed by magnitude. Bins or peaks that restart keep
-    // the lock, which starts them coherently. Half a bin turns by pi times
-    // the span the advances cover over N, in frame samples: a span taken as
-    // it comes, negative where frames of a falling framing are centred on
-    // earlier input (a fast glide far below 1), gave a negative tolerance
-    // that freed every bin, and the bins of one partial cancelled (8 kHz
-    // gliding 1.5 -> 1/16 over 100 ms at N = 8192 dipped 7 dB).
-    const double frameHop = std::abs (advanceSpan) / (double) analysisFraming;
-    const float halfBinTurn = (float) (piDouble * frameHop / (double) frameSize());
-    const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
-    const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
-
-    // 1. Each bin's advance as measured: the channels' advances summed by
-    // magnitude.
+    // Each bin's advance as measured, shared by the channels: their advances
+    // summed by magnitude.
     const SplitSpectrum<float> sum (summedAdvance, halfSize);
     const int grouped = groupedBins();
     for (int k = 0; k < grouped; k += 4)
@@ -233,8 +306,204 @@ void ShifterVoice::unlockOtherPartials()
         _mm_store_ps (sum.re + k, re);
         _mm_store_ps (sum.im + k, im);
     }
+}
 
-    // 2. Locked bins whose advance turns from their peak's by more than the
+void ShifterVoice::measureSteadiness()
+{
+    // A bin that holds one partial measures the same frequency at every
+    // analysis; one between two partials of a close chord measures their mix,
+    // which swings with their beat (by a third of a bin and more for partials
+    // 1.4 bins apart). The peaks are found on the magnitudes weighted by how
+    // steady each bin's frequency is, so a partial runs on the bin that holds
+    // it most purely, whatever bin of it the beat makes loudest. A peak that
+    // hopped between the bins of its partial added part of the mix's swing to
+    // the partial's phase at every hop: the notes of a close low chord went
+    // off pitch by up to 3 cents and their level swung.
+    // The movement is the turn between this analysis's advance and the last,
+    // taken by its sine (1 for a quarter turn or more); a bin's first two
+    // analyses after a restart have no two advances to compare and leave it
+    // as it was. Advances over another span, re-measured for a new framing
+    // or continued across a jump, or after analyses not measured, do not
+    // compare: the measure starts afresh, every bin moving (a tone jumping
+    // from 0.97 to 1.05 dipped 2.6 dB while its bins' advances across the
+    // jump counted as movement of some bins only).
+    const double span = advanceSpan / (double) analysisFraming;
+    if (span != wanderSpan)
+        wanderWait = std::max (wanderWait, 1);
+    wanderSpan = span;
+    const bool compared = wanderWait == 0;
+    if (! compared)
+    {
+        --wanderWait;
+        std::fill (frequencyWander + 0, frequencyWander + halfSize, 1.0f);
+    }
+
+    const float steadyTurn = steadyWander * turnPerBin (advanceSpan, analysisFraming, frameSize());
+    const float scale = 1.0f / (steadyTurn * steadyTurn);
+    const SplitSpectrum<const float> now (summedAdvance, halfSize);
+    const SplitSpectrum<float> before (lastSummedAdvance, halfSize);
+    const int bins = geometry.activeBins;
+    // four bins at a time; lanes past activeBins are silent bins' and unread
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 share = _mm_set1_ps (wanderShare);
+    const __m128i compares = _mm_set1_epi32 (compared ? -1 : 0);
+    const int grouped = groupedBins();
+    for (int k = 0; k < grouped; k += 4)
+    {
+        const __m128 nr = _mm_load_ps (now.re + k), ni = _mm_load_ps (now.im + k);
+        const __m128 br = _mm_load_ps (before.re + k), bi = _mm_load_ps (before.im + k);
+        const __m128 dr = _mm_add_ps (_mm_mul_ps (nr, br), _mm_mul_ps (ni, bi));
+        const __m128 di = _mm_sub_ps (_mm_mul_ps (ni, br), _mm_mul_ps (nr, bi));
+        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dr, dr), _mm_mul_ps (di, di))), _mm_set1_ps (epsilon));
+        const __m128 sine = _mm_div_ps (_mm_andnot_ps (signBit, di), length);
+        const __m128 moved = select (_mm_cmpgt_ps (dr, _mm_setzero_ps()), sine, _mm_set1_ps (1.0f));
+        const __m128 wander = _mm_load_ps (frequencyWander + k);
+        const __m128 updated = _mm_add_ps (wander, _mm_mul_ps (share, _mm_sub_ps (moved, wander)));
+        const __m128i old = _mm_cmpgt_epi32 (widenBytes (binAge + k), _mm_set1_epi32 (1));
+        _mm_store_ps (frequencyWander + k, select (_mm_castsi128_ps (_mm_and_si128 (old, compares)), updated, wander));
+        _mm_store_ps (before.re + k, nr);
+        _mm_store_ps (before.im + k, ni);
+    }
+
+    // Only a bin beside a steadier one that holds the same partial (the
+    // two measure frequencies within samePartialBins) counts less: a bin that is
+    // its partial's best, however much its neighbours' partials move it,
+    // stays its peak.
+    const float tolerance = std::tan (std::min (samePartialBins * turnPerBin (advanceSpan, analysisFraming, frameSize()), 0.49f * piFloat));
+    const float* const wander = frequencyWander;
+    const auto purer = [&] (int j, int k) // [audio]
+    { return binAge[j] >= settledAge && wander[j] < wander[k] && advancesAgree (now, k, j, tolerance); };
+    for (int k = 0; k < bins; ++k)
+    {
+        const bool settled = binAge[k] >= settledAge;
+        const bool purerBelow = settled && k > 0 && purer (k - 1, k);
+        const bool purerAbove = settled && k + 1 < bins && purer (k + 1, k);
+        const float w = purerBelow || purerAbove ? wander[k] : 0.0f;
+        peakLevel[k] = magnitudeSum[k] / (1.0f + w * w * scale);
+    }
+}
+
+double ShifterVoice::steadyPartialAt (int peak, float wanderLimit) const
+{
+    // The frequency (in bins) of the partial a peak holds (see measuredBin).
+    // Negative where the bin is no peak running on, has restarted lately,
+    // its frequency wanders (see steadyPeakWander) or lies beyond the bin, so
+    // the window does not tell the partial's shape.
+    if (binPeak[peak] != peak || phaseMode[peak] != advancePhase || binAge[peak] < settledAge || frequencyWander[peak] > wanderLimit)
+        return -1.0;
+    const double at = measuredBin (peak);
+    return std::abs (at - (double) peak) <= peakReach ? at : -1.0;
+}
+
+float ShifterVoice::spacingTolerance() const
+{
+    // For advancesAgree: two bins measuring partials closer than
+    // partialSpacing. Beyond a quarter turn (spans far past the analysis hop)
+    // a turn no longer tells: every two bins count as apart.
+    const float spacingTurn = (float) partialSpacing * turnPerBin (advanceSpan, analysisFraming, frameSize());
+    return spacingTurn < 0.49f * piFloat ? std::tan (spacingTurn) : 0.0f;
+}
+
+void ShifterVoice::findSteadyPartials()
+{
+    // steadyPartialAt for every bin. Most steady peaks of a rich spectrum are
+    // side lobes of the partials around, measuring those partials more than
+    // a bin away: their advances are first held against the bin's own turn,
+    // which takes no arc tangent.
+    const float binTurn = turnPerBin (advanceSpan, analysisFraming, frameSize());
+    const float wanderLimit = steadyPeakWander * binTurn;
+    const float reachTurn = (float) peakReach * binTurn;
+    const bool screened = reachTurn < 0.49f * piFloat;
+    const float reach = std::tan (std::min (reachTurn, 0.49f * piFloat));
+    const SplitSpectrum<const float> sum (summedAdvance, halfSize);
+    const int bins = geometry.activeBins;
+    // bin k's own turn over the span, by rotation from bin 0's
+    const double stepRe = std::cos ((double) binTurn), stepIm = std::sin ((double) binTurn);
+    double centreRe = 1.0, centreIm = 0.0;
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto cr = (float) centreRe, ci = (float) centreIm;
+        const double nextRe = centreRe * stepRe - centreIm * stepIm;
+        centreIm = centreIm * stepRe + centreRe * stepIm;
+        centreRe = nextRe;
+
+        partialPosition[k] = -1.0f;
+        if (binPeak[k] != k || phaseMode[k] != advancePhase || binAge[k] < settledAge || frequencyWander[k] > wanderLimit)
+            continue;
+        if (screened)
+        {
+            const float dr = sum.re[k] * cr + sum.im[k] * ci;
+            const float di = sum.im[k] * cr - sum.re[k] * ci;
+            if (! (dr > 0.0f && std::abs (di) <= reach * dr))
+                continue;
+        }
+        partialPosition[k] = (float) steadyPartialAt (k, wanderLimit);
+    }
+}
+
+double ShifterVoice::measuredBin (int bin) const
+{
+    // A bin's measured frequency, in bins: the turn of its summed advance,
+    // the one nearest to the bin's own.
+    const double frameHop = advanceSpan / (double) analysisFraming;
+    const double turn = std::atan2 ((double) summedAdvance[bin + halfSize], (double) summedAdvance[bin]);
+    const double binRate = twoPi / (double) frameSize();
+    return rateNearBin (turn, binRate * (double) bin, frameHop) / binRate;
+}
+
+bool ShifterVoice::inNeighbourPartial (int bin, float spacing) const
+{
+    // Another steady peak within two bins whose partial's main lobe reaches
+    // the bin, where the steady partials around account for what the bin
+    // holds: the bin's share of that partial is turned with it
+    // (addNeighbourShares). A bin holding more holds a partial of its own.
+    const int peak = binPeak[bin];
+    const int from = std::max (bin - 2, 0), to = std::min (bin + 2, geometry.activeBins - 1);
+    const SplitSpectrum<const float> sum (summedAdvance, halfSize);
+    double accounted = 0.0;
+    bool neighbour = false;
+    for (int q = from; q <= to; ++q)
+    {
+        const double at = partialPosition[q];
+        const double offset = (double) bin - at;
+        if (at < 0.0 || std::abs (offset) >= mainLobe)
+            continue;
+        accounted += magnitudeSum[q] * std::abs (windowShare ((double) q - at, offset));
+        if (q != peak && ! advancesAgree (sum, q, peak, spacing))
+            neighbour = true;
+    }
+    return neighbour && magnitudeSum[bin] <= explainedShare * accounted;
+}
+
+void ShifterVoice::unlockOtherPartials()
+{
+    // A locked bin sounds at its peak's running frequency plus its own analysed
+    // offset from the peak: r f_peak + (f_bin - f_peak), which is r f_bin only
+    // where the bin carries the peak's own partial (or at ratio 1). A bin whose
+    // measured frequency lies more than half a bin from its peak's holds
+    // another partial (close chords put two within a few bins): it leaves the
+    // lock (and follows that partial, 2). The measure is shared by the channels: the
+    // channels' advances summed by magnitude (sumAdvances). Bins or peaks that
+    // restart keep the lock, which starts them coherently. Above ratio 1 so
+    // does a bin in the main lobe of a neighbouring steady peak's partial,
+    // whose share is moved to that partial instead (addNeighbourShares): freed,
+    // it would run on the two partials' beating mix. Half a bin turns by pi times
+    // the span the advances cover over N, in frame samples: a span taken as
+    // it comes, negative where frames of a falling framing are centred on
+    // earlier input (a fast glide far below 1), gave a negative tolerance
+    // that freed every bin, and the bins of one partial cancelled (8 kHz
+    // gliding 1.5 -> 1/16 over 100 ms at N = 8192 dipped 7 dB).
+    const double frameHop = std::abs (advanceSpan) / (double) analysisFraming;
+    const float halfBinTurn = (float) (piDouble * frameHop / (double) frameSize());
+    const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
+    const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
+
+    const SplitSpectrum<const float> sum (summedAdvance, halfSize);
+    const int grouped = groupedBins();
+    const bool sharesMoved = geometry.ratio > 1.0f;
+    const float spacing = sharesMoved ? spacingTolerance() : 0.0f;
+
+    // 1. Locked bins whose advance turns from their peak's by more than the
     // tolerance advance alone; four bins at a time, peaks' values gathered.
     const __m128 limit = _mm_set1_ps (tolerance);
     const __m128 signBit = _mm_set1_ps (-0.0f);
@@ -260,26 +529,26 @@ void ShifterVoice::unlockOtherPartials()
         const int unlock = _mm_movemask_ps (_mm_andnot_ps (keep, candidate));
         if (unlock == 0)
             continue;
+        bool freedAny = false;
         for (int lane = 0; lane < 4; ++lane)
-            if ((unlock & (1 << lane)) != 0)
+            if ((unlock & (1 << lane)) != 0 && ! (sharesMoved && inNeighbourPartial (k + lane, spacing)))
+            {
                 phaseMode[k + lane] = advancePhase;
+                freedAny = true;
+            }
+        if (! freedAny)
+            continue;
         firstFreed = std::min (firstFreed, k);
         endFreed = k + 4;
     }
 
-    // 3. The bins so freed carry the other partial together: run on one by
+    // 2. The bins so freed carry the other partial together: run on one by
     // one, they would each keep whatever phase they had and no longer add up
     // to that partial's shape (at +12 st the lowest note of a close low chord
     // came out 15 dB down and 10 cents flat). Each run of freed bins is
     // locked to its strongest bin, where the bins' measured frequencies agree
     // with that one's (as in 2); the strongest runs on as a peak of its own.
-    // Only the groups step 2 freed bins in hold any.
-    const auto sameFrequency = [&] (int a, int b) // [audio]
-    {
-        const float dr = sum.re[a] * sum.re[b] + sum.im[a] * sum.im[b];
-        const float di = sum.im[a] * sum.re[b] - sum.re[a] * sum.im[b];
-        return dr > 0.0f && std::abs (di) <= tolerance * dr;
-    };
+    // Only the groups step 1 freed bins in hold any.
     const auto freed = [this] (int k) // [audio]
     { return phaseMode[k] == advancePhase && binPeak[k] != k; };
     const int searched = std::min (endFreed, active);
@@ -300,8 +569,10 @@ void ShifterVoice::unlockOtherPartials()
             }
 
         binPeak[strongest] = strongest;
+        if (sharesMoved)
+            partialPosition[strongest] = (float) steadyPartialAt (strongest, steadyPeakWander * turnPerBin (advanceSpan, analysisFraming, frameSize()));
         for (int j = k; j < end; ++j)
-            if (j != strongest && sameFrequency (j, strongest))
+            if (j != strongest && advancesAgree (sum, j, strongest, tolerance))
             {
                 binPeak[j] = strongest;
                 phaseMode[j] = lockToPeak;
@@ -375,6 +646,8 @@ void ShifterVoice::synthesise (int ch)
         _mm_store_ps (high.im + k, _mm_mul_ps (highShare, imagPart));
     }
 
+    if (geometry.ratio > 1.0f)
+        addNeighbourShares (ch);
     keepDcBinReal (ch);
 
     const int silentFrom = std::max (geometry.activeBins, 0);
@@ -385,6 +658,58 @@ void ShifterVoice::synthesise (int ch)
 
     transform.inverse (lowBand[ch]);
     transform.inverse (highBand[ch]);
+}
+
+void ShifterVoice::addNeighbourShares (int ch)
+{
+    // A bin in the main lobe of a neighbouring peak's partial holds a share of
+    // that partial too, and sounds it at the phase of the partial it follows
+    // (its peak's, or its own): at a ratio other than 1 that share then comes
+    // out off its partial's pitch, beating with it (the middle note of a close
+    // low chord swung by up to 5 dB at +3 st). The share is estimated from the
+    // neighbour peak's analysed value and the sine window's response at the
+    // bin (bins alternate in sign, their phases being taken less pi k), never
+    // more than the bin holds, and moved from the bin's turn to the peak's.
+    const int active = geometry.activeBins;
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const float* mag = magnitude[ch];
+    const float* source = shaped ? shapedMagnitude[ch] : mag;
+    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
+    const SplitSpectrum<const float> turn (peakTurn, halfSize);
+    const SplitSpectrum<const float> sum (summedAdvance, halfSize);
+    const float spacing = spacingTolerance();
+    const SplitSpectrum<float> low (lowBand[ch], halfSize);
+    const SplitSpectrum<float> high (highBand[ch], halfSize);
+    for (int q = 0; q < active; ++q)
+    {
+        const double at = partialPosition[q];
+        if (at < 0.0)
+            continue;
+
+        for (int j = std::max (q - 2, 1); j <= std::min (q + 2, active - 1); ++j)
+        {
+            const int follows = phaseMode[j] == lockToPeak ? binPeak[j] : j;
+            const double offset = (double) j - at;
+            if (follows == q || std::abs (offset) >= mainLobe || advancesAgree (sum, q, follows, spacing))
+                continue;
+
+            float share = (float) windowShare ((double) q - at, offset);
+            const float size = std::abs (share) * mag[q];
+            if (size > mag[j])
+                share *= mag[j] / size;
+
+            // the share's output value, times (its turn less the bin's)
+            const float amplitude = outputGain * share * mag[q] * (source[j] / (mag[j] + epsilon));
+            const float xr = amplitude * last.re[q], xi = amplitude * last.im[q];
+            const float dr = turn.re[q] - turn.re[follows], di = turn.im[q] - turn.im[follows];
+            const float cr = xr * dr - xi * di, ci = xr * di + xi * dr;
+            const float lowShare = frameBandMask[j];
+            low.re[j] += lowShare * cr;
+            low.im[j] += lowShare * ci;
+            high.re[j] += (1.0f - lowShare) * cr;
+            high.im[j] += (1.0f - lowShare) * ci;
+        }
+    }
 }
 
 void ShifterVoice::keepDcBinReal (int ch)

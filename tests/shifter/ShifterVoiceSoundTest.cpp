@@ -128,32 +128,30 @@ TEST (ShifterVoice, DcStaysOutOfTheNyquistSlotAwayFromRatioOne)
 TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
 {
     // C3-E3-G3: partials 31..34 Hz apart, about 1.4 bins at N = 2048 and
-    // 48 kHz. A bin that holds one note's partial must not run at another
+    // 48 kHz; D3-F#3-A3 1.5..1.7 bins apart. A bin that holds one note's partial must not run at another
     // note's frequency: the notes would beat against each other. The input's
     // own figure by this measure is 0.06 dB. The bins of a partial must run
     // together, or they no longer add up to it: the lowest note came out
     // 15 dB down and 10 cents flat at +12 st when its bins ran one by one.
+    // The level over the whole measure falls with any slow drift of a note's
+    // phase as well as with a loss: a note a few cents off over two seconds
+    // reads several dB down.
     constexpr double maxLevelSdDb = 1.0;
     constexpr double maxCents = 5.0;
-    constexpr double maxLevelDb = 3.0;
-    const std::vector<double> notesHz = { 130.81, 164.81, 196.00 };
-    struct Case
-    {
-        float semitones;
-        double maxSdDb = maxLevelSdDb;
-        double maxLossDb = maxLevelDb;
+    // each note shares two of its three main bins with its neighbours
+    constexpr double maxLevelDb = 2.0;
+    const std::vector<double> cMajor = { 130.81, 164.81, 196.00 };
+    const std::vector<double> dMajor = { 146.83, 185.00, 220.00 };
+    const std::pair<const std::vector<double>*, float> cases[] = {
+        { &cMajor, 3.0f }, { &cMajor, 5.0f }, { &cMajor, 7.0f }, { &cMajor, 12.0f }, { &cMajor, 24.0f }, { &dMajor, 3.0f }, { &dMajor, 7.0f }, { &dMajor, 12.0f }
     };
-    // Not yet mended: +3 st measures 1.3 dB of level SD (3.4 dB before bins
-    // were locked by frequency), and its lowest note comes out 3.3 dB down;
-    // at +7 st the highest note comes out 11 dB down (16 dB before).
-    const Case cases[] = { { 3.0f, 1.5, 4.0 }, { 7.0f, maxLevelSdDb, 12.0 }, { 12.0f } };
-    for (const auto& c : cases)
+    for (const auto& [notesHz, semitones] : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.semitones << " st");
-        const auto steadiness = measure::chordSteadiness (2048, 48000.0, c.semitones, notesHz, 2.0);
-        EXPECT_LT (steadiness.worstLevelSdDb, c.maxSdDb);
+        SCOPED_TRACE (testing::Message() << notesHz->front() << " Hz chord, " << semitones << " st");
+        const auto steadiness = measure::chordSteadiness (2048, 48000.0, semitones, *notesHz, 2.0);
+        EXPECT_LT (steadiness.worstLevelSdDb, maxLevelSdDb);
         EXPECT_LT (steadiness.worstCents, maxCents);
-        EXPECT_LT (std::abs (steadiness.worstLevelDb), c.maxLossDb);
+        EXPECT_LT (std::abs (steadiness.worstLevelDb), maxLevelDb);
     }
 }
 
