@@ -79,6 +79,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       phaseAdvance (size),
       lastPhasor (size),
       previousPhasor (size),
+      followingAdvance (size),
       outputPhasor (size),
       lowBand (size + 1),
       highBand (size + 1),
@@ -139,7 +140,8 @@ void ShifterVoice::clearSignalState()
     framePhase = 0.0;
     analysisFraming = synthesisFraming = geometry.framing();
     analysisSpan = geometry.analysisHop;
-    advanceSpan = placedSpan = (double) geometry.analysisHop;
+    advanceSpan = placedSpan = followingSpan = (double) geometry.analysisHop;
+    advancesReframed = reframedAdvancesUsed = false;
 
     for (int ch = 0; ch < maxChannels; ++ch)
     {
@@ -151,6 +153,7 @@ void ShifterVoice::clearSignalState()
         clearArray<float> (phaseAdvance[ch], n);
         clearArray<float> (lastPhasor[ch], n);
         clearArray<float> (previousPhasor[ch], n);
+        clearArray<float> (followingAdvance[ch], n);
         clearArray<float> (lowBand[ch], n + 1);
         clearArray<float> (highBand[ch], n + 1);
     }

@@ -180,6 +180,7 @@ private:
     ChannelBuffers<float> phaseAdvance; // N (phasors): turn between the last two analyses
     ChannelBuffers<float> lastPhasor; // N (phasors): unit phasor of the last analysis
     ChannelBuffers<float> previousPhasor; // N (phasors): the one before, kept while a new framing is measured
+    ChannelBuffers<float> followingAdvance; // N (phasors): after re-measured advances, the plain ones (see reframeAdvances)
     ChannelBuffers<float> outputPhasor; // N (phasors): running output phase
     ChannelBuffers<float> lowBand; // N + 1: low-band spectrum, then its frame; [N] stays 0
     ChannelBuffers<float> highBand; // N + 1: high-band spectrum, then its frame; [N] stays 0
@@ -251,6 +252,12 @@ private:
     float synthesisFraming = 1.0f;
     int analysisSpan = 0;
     double advanceSpan = 0.0;
+    // Re-measured advances carry only the first synthesis after them to the
+    // new frames; any later synthesis before the next analysis takes
+    // followingAdvance, over followingSpan (see reframeAdvances).
+    bool advancesReframed = false;
+    bool reframedAdvancesUsed = false; // by a synthesis since the analysis
+    double followingSpan = 0.0;
     // Below ratio 1 and across ratio 1, where the next frame is placed a whole
     // synthesis hop on (spanPlaced): the input between the starts of the last
     // synthesised frame's read and the next's (see measurePlacedSpan).

@@ -97,7 +97,9 @@ void ShifterVoice::analyse()
     const bool reframed = ! continuing && (framing != oldFraming || replaced || (geometry.floored && geometry.stretched()));
     const bool spanFollowsRatio = geometry.floored && ! geometry.stretched();
     const bool floorSpanned = ! continuing && ! reframed && spanFollowsRatio;
-    advanceSpan = spanFollowsRatio ? geometry.frameSpan() : (double) geometry.analysisHop;
+    advanceSpan = followingSpan = spanFollowsRatio ? geometry.frameSpan() : (double) geometry.analysisHop;
+    advancesReframed = reframed;
+    reframedAdvancesUsed = false;
     for (int ch = 0; ch < channelCount; ++ch)
     {
         analysePhases (ch, reframed);
@@ -356,6 +358,13 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     // their read starts plus (rho - rho_synthesised) N/2, so the two meet in
     // phase wherever they overlap; where it was placed one analysis hop of
     // reading on (1 and above, same framing), that hop.
+    //
+    // That span joins the next frame to the last one only. Above ratio 1 a
+    // second synthesis may come before the next analysis, its frame read the
+    // plain span (followingSpan) after the first: it takes followingAdvance,
+    // the same frequencies' turn over that span. With the
+    // first's advance again, a 300 Hz tone gliding 0.94 -> 6 over 200 ms at
+    // N = 4096 cancelled (-12 dB).
     const double framing = (double) geometry.framing();
     const double span = (double) analysisSpan;
     const double hop = (double) geometry.analysisHop;
@@ -368,6 +377,8 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
     const SplitSpectrum<const float> now (lastPhasor[ch], halfSize);
     const SplitSpectrum<const float> before (previousPhasor[ch], halfSize);
     const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
+    const SplitSpectrum<float> following (followingAdvance[ch], halfSize);
+    std::copy (phaseAdvance[ch], phaseAdvance[ch] + frameSize(), followingAdvance[ch]);
     // Peaks, and bins that hold another partial than their peak's, run on by
     // their own advance: every bin is re-measured.
     for (int k = 0; k < geometry.activeBins; ++k)
@@ -388,6 +399,9 @@ void ShifterVoice::reframeAdvances (int ch, float oldFraming)
         const double turned = wrapped (rate * advanceSpan);
         advance.re[k] = (float) std::cos (turned);
         advance.im[k] = (float) std::sin (turned);
+        const double plainTurn = wrapped (rate * followingSpan);
+        following.re[k] = (float) std::cos (plainTurn);
+        following.im[k] = (float) std::sin (plainTurn);
     }
 }
 

@@ -103,6 +103,16 @@ namespace
 
 void ShifterVoice::synthesiseFrame()
 {
+    // Re-measured advances joined the last frame to the one before; this one
+    // follows at the plain span.
+    if (advancesReframed && reframedAdvancesUsed)
+    {
+        for (int ch = 0; ch < channelCount; ++ch)
+            std::copy (followingAdvance[ch], followingAdvance[ch] + frameSize(), phaseAdvance[ch]);
+        advanceSpan = followingSpan;
+        advancesReframed = reframedAdvancesUsed = false;
+    }
+
     // A frame of a new framing holds each partial at another bin than the last
     // synthesised frame: the running phases move with the partials.
     const bool continuing = bridge.continuesPhases();
@@ -115,6 +125,7 @@ void ShifterVoice::synthesiseFrame()
     findPeakRegions();
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
+    reframedAdvancesUsed = advancesReframed;
 
     // Every pending restart has now been taken up; after a jump the continued
     // phases replace them all.

@@ -272,6 +272,10 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         // ratio while the glide's geometry has moved far above it.
         { 4096, 48000.0, 1000.0, 0.0625f, 4.0f, 0.1 },
         { 8192, 48000.0, 1000.0, 0.71f, 12.0f, 0.1 },
+        // From just below ratio 1 to above it: two syntheses follow the
+        // analysis that re-measures the advances across the framings.
+        { 4096, 48000.0, 300.0, 0.94f, 6.0f, 0.2 },
+        { 4096, 48000.0, 3000.0, 0.94f, 1.12f, 0.03 },
         // Far below ratio 1 a fast glide's frames of ever smaller framings
         // are centred on ever earlier input: their phases advance backwards.
         { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1 },
