@@ -94,6 +94,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       partialPosition (size / 2),
       peakTurn (size),
       binAge (size / 2),
+      onsetAge (size / 2),
       ratioHistory (size),
       binRestart (size / 2),
       binPeak (size / 2),
@@ -119,6 +120,7 @@ void ShifterVoice::clearSignalState()
     const int n = frameSize();
     clearArray<float> (ratioHistory, n, targetRatio);
     clearArray<std::uint8_t> (binAge, halfSize);
+    clearArray<std::uint8_t> (onsetAge, halfSize);
     clearArray<std::uint8_t> (binRestart, halfSize);
     clearArray<std::uint8_t> (phaseMode, halfSize, advancePhase);
     for (int k = 0; k < halfSize; ++k)

@@ -198,6 +198,7 @@ private:
     OwnedBuffer<float> partialPosition; // N/2: the steady partial each peak holds, in bins, else -1 (steadyPartialAt)
     OwnedBuffer<float> peakTurn; // N (phasors): each bin's running phasor over its analysed one
     OwnedBuffer<std::uint8_t> binAge; // N/2: analyses since the last transient, up to 255
+    OwnedBuffer<std::uint8_t> onsetAge; // N/2: analyses since the bin's last onset (see updateAges), up to 255
     OwnedBuffer<float> ratioHistory; // N: targetRatio recorded per input sample
 
     // Why the bin's running phase restarts from its analysed phase.

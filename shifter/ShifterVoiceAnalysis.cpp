@@ -14,6 +14,11 @@ using namespace voiceMath;
 
 namespace
 {
+    // A bin whose summed magnitude grows by this much (24 dB) from one
+    // analysis to the next holds a sound that starts there: far more than
+    // the beat of steady partials moves a peak (the peaks of a close low
+    // chord grow by 4 to 6 at times), far less than a burst out of silence.
+    constexpr float onsetGrowth = 16.0f;
 
     // The scale of a bin whose envelope position k * F lies beyond the spectrum.
     constexpr float outsideEnvelopeScale = 0.01f;
@@ -280,14 +285,17 @@ void ShifterVoice::updateAges()
     // A bin restarts from its analysed phase when its summed magnitude grew by
     // more than its threshold. The 8-bit age stays at 255 once there: a bin
     // that old is as settled as any (see ShifterVoice::steadyPartialAt).
+    // The onset age counts the same way from the last growth by onsetGrowth.
     // (held in locals: the byte stores could otherwise change what is read)
     const int bins = geometry.activeBins;
     const float* const grown = growth;
     const float* const threshold = tables.transientThreshold;
     std::uint8_t* const age = binAge;
     std::uint8_t* const restart = binRestart;
+    std::uint8_t* const onset = onsetAge;
     for (int k = 0; k < bins; ++k)
     {
+        onset[k] = grown[k] > onsetGrowth ? 0 : (std::uint8_t) (onset[k] + (onset[k] < 255 ? 1 : 0));
         if (grown[k] > threshold[k])
         {
             age[k] = 0;
@@ -342,6 +350,7 @@ void ShifterVoice::analysePhases (int ch, bool reframed)
     std::fill (last.re + silentFrom, last.re + halfSize, 1.0f);
     std::fill (last.im + silentFrom, last.im + halfSize, 0.0f);
     std::fill (binAge + silentFrom, binAge + halfSize, std::uint8_t { 0 });
+    std::fill (onsetAge + silentFrom, onsetAge + halfSize, std::uint8_t { 0 });
     std::fill (binRestart + silentFrom, binRestart + halfSize, (std::uint8_t) (restartedNow | restartPending));
 }
 

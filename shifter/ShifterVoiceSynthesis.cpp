@@ -34,6 +34,10 @@ namespace
     // as steady as any partial, and the bins of an onset restart at
     // different analyses, each measuring its movement from another start.
     constexpr int settledAge = 8;
+    // Analyses after an onset (see updateAges) in which a peak's bins stay
+    // locked to it: a 20 ms sound that starts entering a frame has left it
+    // a frame and a half later.
+    constexpr int onsetReach = 12;
     // Two neighbouring bins whose measured frequencies lie closer than this
     // (in bins) hold the same partial, for the peak search.
     constexpr float samePartialBins = 0.75f;
@@ -495,7 +499,15 @@ void ShifterVoice::unlockOtherPartials()
     // another partial (close chords put two within a few bins): it leaves the
     // lock (and follows that partial, 2). The measure is shared by the channels: the
     // channels' advances summed by magnitude (sumAdvances). Bins or peaks that
-    // restart keep the lock, which starts them coherently. Above ratio 1 so
+    // restart keep the lock, which starts them coherently, and so do the bins
+    // of a peak whose onset is still in its frames (within onsetReach
+    // analyses): a short sound's spectrum spreads over bins that each measure
+    // nearly their own frequency, and only their analysed offsets from the
+    // peak keep it where it is in time. Run on alone, they left its decay
+    // spread towards the end of each frame (20 ms tone bursts came up to 4 ms
+    // late). The peak's onset counts, not the bin's, as the weak bins between
+    // steady partials jump by that much now and then; a plain transient
+    // does not, as the peaks of a close chord restart with its beat. Above ratio 1 so
     // does a bin in the main lobe of a neighbouring steady peak's partial,
     // whose share is moved to that partial instead (addNeighbourShares): freed,
     // it would run on the two partials' beating mix. Half a bin turns by pi times
@@ -525,7 +537,9 @@ void ShifterVoice::unlockOtherPartials()
         const int* p = binPeak + k;
         const std::uint8_t peakRestarts[4] = { binRestart[p[0]], binRestart[p[1]], binRestart[p[2]], binRestart[p[3]] };
         const __m128 lanes = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (active)));
-        const __m128 restarting = _mm_or_ps (flagMask (binRestart + k, restartBits), flagMask (peakRestarts, restartBits));
+        const std::uint8_t peakOnsets[4] = { onsetAge[p[0]], onsetAge[p[1]], onsetAge[p[2]], onsetAge[p[3]] };
+        const __m128 young = _mm_castsi128_ps (_mm_cmplt_epi32 (widenBytes (peakOnsets), _mm_set1_epi32 (onsetReach)));
+        const __m128 restarting = _mm_or_ps (_mm_or_ps (flagMask (binRestart + k, restartBits), flagMask (peakRestarts, restartBits)), young);
         const __m128 candidate = _mm_andnot_ps (restarting, _mm_and_ps (lanes, laneEquals (phaseMode + k, lockToPeak)));
         if (_mm_movemask_ps (candidate) == 0)
             continue;

@@ -194,29 +194,34 @@ TEST (ShifterVoice, WetFallsBackInLineWithTheDryAfterAnExcursion)
 
 TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
 {
-    // The host compensates N samples. Below ratio 1 the analysis reads the
-    // middle of the input ring, so a frame's centre is N/2 old whatever the
-    // ratio; above it each compressed frame starts after a lead-in that
-    // centres it N/2 ahead, less the mean age of its analysis. Without them
-    // bursts came 7..16 ms late below 1 and 4..13 ms early above; what
-    // remains is within a few milliseconds.
-    constexpr double maxOffsetMs = 5.0;
+    // The host compensates N samples: 20 ms tone bursts and clicks come out
+    // N late, their energy centroids within a millisecond, at every ratio.
+    // Below ratio 1 the analysis reads the middle of the input ring, so a
+    // frame's centre is N/2 old whatever the ratio; above it each compressed
+    // frame starts after a lead-in that centres it N/2 ahead, less the mean
+    // age of its analysis. Without them bursts came 7..16 ms late below 1 and
+    // 4..13 ms early above; with bins of a short sound running on alone, up
+    // to 4 ms late.
+    constexpr double maxOffsetMs = 1.0;
     struct Case
     {
         double sampleRate;
         float semitones;
+        double maxMs = maxOffsetMs;
     };
     // 43 and 48 st (ratios 12 and 16) lie beyond the length floor at N = 2048,
     // where bursts came 14..20 ms early before frames there were placed as
-    // below it.
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f }, { 192000.0, -12.0f }, { 192000.0, 7.0f } };
+    // below it. Not yet mended: the rows with a looser limit, where a
+    // synthesis reuses an analysis that is on average up to a hop older
+    // than the lead-in allows for (up to 2.8 ms).
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f, 3.0 }, { 48000.0, 3.0f, 3.0 }, { 48000.0, 7.0f, 3.0 }, { 48000.0, 12.0f, 3.0 }, { 48000.0, 24.0f, 3.0 }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, 7.0f, 3.0 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, 7.0f, 3.0 } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
             SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.semitones << " st, " << (clicks ? "clicks" : "tone bursts"));
-            const int n = c.sampleRate > 96000.0 ? 8192 : 2048;
+            const int n = c.sampleRate > 96000.0 ? 8192 : (c.sampleRate > 48000.0 ? 4096 : 2048);
             const auto d = measure::delay (n, c.sampleRate, voice::ratioFromSemitones (c.semitones), clicks);
-            EXPECT_LT (std::abs (d.meanMs), maxOffsetMs);
+            EXPECT_LT (std::abs (d.meanMs), c.maxMs);
         }
 }
 
