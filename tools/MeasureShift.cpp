@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -63,6 +64,16 @@ namespace
                 const auto c = measure::delay (n, sr, ratio, true);
                 const auto l = measure::delay (n, sr, ratio, false, toneHz, longBurstSeconds);
                 std::printf ("%6.0f %6d %8.3f %8.2f %8.2f %8.2f %8.2f %8.2f\n", sr, n, ratio, t.meanMs, t.worstMs, c.meanMs, c.worstMs, l.meanMs);
+            }
+
+        std::printf ("\n# delay beyond N while the ratio glides: worst burst and largest step between bursts (ms)\n");
+        std::printf ("%6s %6s %8s %8s %8s %8s\n", "rate", "N", "from", "to", "worst", "step");
+        for (double sr : { 48000.0, 192000.0 })
+            for (const auto& [from, to] : { std::pair { 0.25f, 0.5f }, std::pair { 0.5f, 0.9f }, std::pair { 0.9f, 1.1f }, std::pair { 1.1f, 2.0f }, std::pair { 2.0f, 4.0f }, std::pair { 0.5f, 2.0f }, std::pair { 2.0f, 0.5f } })
+            {
+                const int n = sr > 96000.0 ? 8192 : 2048;
+                const auto g = measure::glideDelay (n, sr, from, to);
+                std::printf ("%6.0f %6d %8.3f %8.3f %8.2f %8.2f\n", sr, n, from, to, g.worstMs, g.largestStepMs);
             }
     }
 

@@ -184,47 +184,98 @@ namespace measure
         return sum > 0.0 ? weighted / sum : 0.0;
     }
 
-    inline Delay delay (int n, double sampleRate, float ratio, bool clicks, double toneHz = 500.0, double gateSeconds = 0.02)
+    // Bursts (or clicks) far enough apart not to overlap, a prime offset
+    // walking them through the hops; longer bursts take that much more room.
+    struct Bursts
     {
-        constexpr int bursts = 6;
+        std::vector<float> in;
+        std::vector<double> centres; // each burst's energy centroid
+        int spacing = 0;
+    };
+
+    inline Bursts makeBursts (int n, double sampleRate, bool clicks, double toneHz, double gateSeconds, int count)
+    {
+        Bursts b;
         const int gate = samplesOf (gateSeconds, sampleRate);
-        // A prime offset walks the bursts through the hops; longer bursts
-        // take that much more room.
-        const int spacing = 3 * n + 331 + std::max (gate - samplesOf (0.02, sampleRate), 0);
+        b.spacing = 3 * n + 331 + std::max (gate - samplesOf (0.02, sampleRate), 0);
         const int first = 2 * n;
-        const int length = first + bursts * spacing + 2 * n;
-        std::vector<float> in ((size_t) length, 0.0f);
-        std::vector<double> centres;
-        for (int b = 0; b < bursts; ++b)
+        b.in.assign ((size_t) (first + count * b.spacing + 2 * n), 0.0f);
+        for (int k = 0; k < count; ++k)
         {
-            const int at = first + b * spacing;
+            const int at = first + k * b.spacing;
             if (clicks)
             {
-                in[(size_t) at] = 0.9f;
-                centres.push_back (at);
+                b.in[(size_t) at] = 0.9f;
+                b.centres.push_back (at);
                 continue;
             }
             for (int i = 0; i < gate; ++i)
             {
                 const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / gate);
-                in[(size_t) (at + i)] = (float) (0.5 * w * std::sin (2.0 * pi * toneHz * i / sampleRate));
+                b.in[(size_t) (at + i)] = (float) (0.5 * w * std::sin (2.0 * pi * toneHz * i / sampleRate));
             }
-            centres.push_back (energyCentroid (in, at, at + gate));
+            b.centres.push_back (energyCentroid (b.in, at, at + gate));
         }
+        return b;
+    }
 
-        ShifterVoice v (n, (float) sampleRate);
-        const auto out = voice::run (v, in, ratio);
-        Delay d;
-        for (double c : centres)
+    // Each burst's delay beyond N in the output, in ms.
+    inline std::vector<double> burstDelaysMs (const Bursts& b, const std::vector<float>& out, int n, double sampleRate)
+    {
+        std::vector<double> ms;
+        for (double c : b.centres)
         {
             const int expected = (int) c + n;
-            const double found = energyCentroid (out, expected - spacing / 2, expected + spacing / 2);
-            const double ms = (found - c - n) * 1000.0 / sampleRate;
-            d.meanMs += ms / bursts;
-            if (std::abs (ms) > std::abs (d.worstMs))
-                d.worstMs = ms;
+            const double found = energyCentroid (out, expected - b.spacing / 2, expected + b.spacing / 2);
+            ms.push_back ((found - c - n) * 1000.0 / sampleRate);
+        }
+        return ms;
+    }
+
+    inline Delay delay (int n, double sampleRate, float ratio, bool clicks, double toneHz = 500.0, double gateSeconds = 0.02)
+    {
+        const auto b = makeBursts (n, sampleRate, clicks, toneHz, gateSeconds, 6);
+        ShifterVoice v (n, (float) sampleRate);
+        const auto ms = burstDelaysMs (b, voice::run (v, b.in, ratio), n, sampleRate);
+        Delay d;
+        for (double m : ms)
+        {
+            d.meanMs += m / (double) ms.size();
+            if (std::abs (m) > std::abs (d.worstMs))
+                d.worstMs = m;
         }
         return d;
+    }
+
+    // The same 20 ms tone bursts while the ratio glides from `from` to `to` in
+    // equal steps of semitones, from the first burst to the last: each
+    // burst's delay beyond N, the one furthest from 0, and the largest change
+    // from one burst to the next.
+    struct GlideDelay
+    {
+        double worstMs = 0.0;
+        double largestStepMs = 0.0;
+    };
+
+    inline GlideDelay glideDelay (int n, double sampleRate, float from, float to, int bursts = 12)
+    {
+        const auto b = makeBursts (n, sampleRate, false, 500.0, 0.02, bursts);
+        const double start = b.centres.front(), end = b.centres.back();
+        ShifterVoice v (n, (float) sampleRate);
+        const auto out = voice::runWith (v, b.in, [&] (size_t i)
+                                         {
+                                             const double t = std::clamp (((double) i - start) / (end - start), 0.0, 1.0);
+                                             return (float) ((double) from * std::pow ((double) to / (double) from, t)); });
+        const auto ms = burstDelaysMs (b, out, n, sampleRate);
+        GlideDelay g;
+        for (size_t k = 0; k < ms.size(); ++k)
+        {
+            if (std::abs (ms[k]) > std::abs (g.worstMs))
+                g.worstMs = ms[k];
+            if (k > 0)
+                g.largestStepMs = std::max (g.largestStepMs, std::abs (ms[k] - ms[k - 1]));
+        }
+        return g;
     }
 
     //==============================================================================
