@@ -85,6 +85,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       highBand (size + 1),
       magnitudeSum (size / 2),
       newMagnitudeSum (size / 2),
+      heldMagnitudeSum (size / 2),
       growth (size / 2),
       scaledBandMask (size / 2),
       summedAdvance (size),
@@ -130,6 +131,7 @@ void ShifterVoice::clearSignalState()
     wanderWait = 1;
     clearArray<float> (magnitudeSum, halfSize);
     clearArray<float> (newMagnitudeSum, halfSize);
+    clearArray<float> (heldMagnitudeSum, halfSize);
     clearArray<float> (growth, halfSize);
     clearArray<float> (scaledBandMask, halfSize);
     clearArray<float> (summedAdvance, n);
@@ -278,10 +280,22 @@ void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
 
     // 3. A synthesis when its hop is due, or at once after a jump: the frame
     // lands however many samples after the last one have passed.
+    // Below ratio 1 several analyses fall between two syntheses, and the
+    // newest may be up to a hop old: a frame built from it would carry the
+    // input that much later than it is placed for (frames at ratio 0.75 came
+    // 1.9 ms late; at 0.5 and 0.25, where the hops divide, on time). The
+    // synthesis then takes its magnitudes and analysed phases from the input
+    // as it is now; its phases still turn by the advances over a whole hop,
+    // and the analyses go on as before.
     if (++synthesisCounter >= synthesisHop || jumped)
     {
         synthesisCounter = 0;
+        const bool refreshed = analysisCounter != 0 && geometry.stretched() && ! jumped;
+        if (refreshed)
+            refreshForSynthesis();
         synthesiseFrame();
+        if (refreshed)
+            restoreAnalysis();
     }
 }
 

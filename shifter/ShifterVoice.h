@@ -103,6 +103,10 @@ private:
     void floorAdvances (int channel); // [audio]
     void shiftFormants(); // [audio]
     void shapeRegions (int channel); // [audio]
+    // Below ratio 1, around a synthesis that falls between two analyses:
+    // the input analysed afresh for it, and the last analysis put back.
+    void refreshForSynthesis(); // [audio]
+    void restoreAnalysis(); // [audio]
 
     //==============================================================================
     // Synthesis (ShifterVoiceSynthesis.cpp)
@@ -189,6 +193,7 @@ private:
     // Per bin, shared by the channels
     OwnedBuffer<float> magnitudeSum; // N/2: magnitudes of all channels at the last analysis
     OwnedBuffer<float> newMagnitudeSum; // N/2: the same at this analysis, until it replaces them
+    OwnedBuffer<float> heldMagnitudeSum; // N/2: the last analysis's, while a synthesis uses fresher ones
     OwnedBuffer<float> growth; // N/2: each bin's growth since the last analysis
     OwnedBuffer<float> scaledBandMask; // N/2: the band mask at the ratio a frame is read at
     OwnedBuffer<float> summedAdvance; // N (phasors): the channels' advances summed by magnitude

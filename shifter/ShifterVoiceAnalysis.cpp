@@ -437,6 +437,49 @@ void ShifterVoice::floorAdvances (int ch)
     }
 }
 
+void ShifterVoice::refreshForSynthesis()
+{
+    // The framing is the last analysis's: a synthesis of a new framing
+    // always falls on an analysis (see synthesiseFrame). Ages, restarts and
+    // advances stay the last analysis's.
+    const bool formantsOn = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const int bins = groupedBins();
+    std::copy (magnitudeSum + 0, magnitudeSum + halfSize, heldMagnitudeSum + 0);
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        frameInput (ch);
+        transform.forward (analysisSpectrum[ch]);
+    }
+    measureMagnitudes (formantsOn ? halfSize : bins);
+    std::copy (newMagnitudeSum + 0, newMagnitudeSum + bins, magnitudeSum + 0);
+    peaksStale = true;
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        std::copy (lastPhasor[ch], lastPhasor[ch] + frameSize(), previousPhasor[ch]);
+        const SplitSpectrum<const float> spectrum (analysisSpectrum[ch], halfSize);
+        const SplitSpectrum<float> last (lastPhasor[ch], halfSize);
+        const float* mag = magnitude[ch];
+        for (int k = 0; k < bins; k += 4)
+        {
+            const __m128 y = _mm_rcp_ps (_mm_load_ps (mag + k));
+            _mm_store_ps (last.re + k, _mm_mul_ps (_mm_load_ps (spectrum.re + k), y));
+            _mm_store_ps (last.im + k, _mm_mul_ps (_mm_load_ps (spectrum.im + k), y));
+        }
+    }
+
+    if (formantsOn)
+        shiftFormants();
+}
+
+void ShifterVoice::restoreAnalysis()
+{
+    std::copy (heldMagnitudeSum + 0, heldMagnitudeSum + halfSize, magnitudeSum + 0);
+    for (int ch = 0; ch < channelCount; ++ch)
+        std::copy (previousPhasor[ch], previousPhasor[ch] + frameSize(), lastPhasor[ch]);
+    peaksStale = true;
+}
+
 void ShifterVoice::shiftFormants()
 {
     // Envelope: each channel's magnitudes smoothed along the frequency axis by

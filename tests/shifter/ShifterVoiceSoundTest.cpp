@@ -197,11 +197,13 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
     // The host compensates N samples: 20 ms tone bursts and clicks come out
     // N late, their energy centroids within a millisecond, at every ratio.
     // Below ratio 1 the analysis reads the middle of the input ring, so a
-    // frame's centre is N/2 old whatever the ratio; above it each compressed
-    // frame starts after a lead-in that centres it N/2 ahead, less the mean
-    // age of its analysis. Without them bursts came 7..16 ms late below 1 and
-    // 4..13 ms early above; with bins of a short sound running on alone, up
-    // to 4 ms late.
+    // frame's centre is N/2 old whatever the ratio, and a synthesis analyses
+    // the input afresh; above it each compressed frame starts after a
+    // lead-in that centres it N/2 ahead, less the mean age of its analysis.
+    // Without them bursts came 7..16 ms late below 1 and 4..13 ms early
+    // above; with bins of a short sound running on alone, up to 4 ms late;
+    // with a synthesis taking the newest analysis below 1, 1.9 ms late at
+    // ratio 0.75.
     constexpr double maxOffsetMs = 1.0;
     struct Case
     {
@@ -211,10 +213,10 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
     };
     // 43 and 48 st (ratios 12 and 16) lie beyond the length floor at N = 2048,
     // where bursts came 14..20 ms early before frames there were placed as
-    // below it. Not yet mended: the rows with a looser limit, where a
-    // synthesis reuses an analysis that is on average up to a hop older
-    // than the lead-in allows for (up to 2.8 ms).
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f, 3.0 }, { 48000.0, 3.0f, 3.0 }, { 48000.0, 7.0f, 3.0 }, { 48000.0, 12.0f, 3.0 }, { 48000.0, 24.0f, 3.0 }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, 7.0f, 3.0 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, 7.0f, 3.0 } };
+    // below it. Not yet mended: the rows with a looser limit, above ratio 1,
+    // where a synthesis reuses an analysis that is on average up to a hop
+    // older than the lead-in allows for (up to 2.8 ms).
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f, 3.0 }, { 48000.0, 7.0f, 3.0 }, { 48000.0, 12.0f, 3.0 }, { 48000.0, 24.0f, 3.0 }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, -5.0f }, { 96000.0, 7.0f, 3.0 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 7.0f, 3.0 } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
@@ -223,6 +225,38 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
             const auto d = measure::delay (n, c.sampleRate, voice::ratioFromSemitones (c.semitones), clicks);
             EXPECT_LT (std::abs (d.meanMs), c.maxMs);
         }
+}
+
+TEST (ShifterVoice, ShiftedBurstsKeepTheirDelayWhileTheRatioGlides)
+{
+    // Twelve 20 ms tone bursts while the ratio glides over all of them: each
+    // comes out N late within a millisecond, and the delay moves by no more
+    // than that from one burst to the next (a step would be heard as a
+    // double's drift jumping). Before a synthesis analysed the input afresh
+    // below ratio 1, glides there moved the bursts by up to 7 ms, in steps
+    // of up to 3.7 ms.
+    constexpr double maxOffsetMs = 1.0;
+    constexpr double maxStepMs = 1.0;
+    struct Case
+    {
+        double sampleRate;
+        float from, to;
+        double maxMs = maxOffsetMs;
+        double maxStep = maxStepMs;
+    };
+    // Not yet mended: the rows with looser limits, which glide above ratio 1
+    // (see ShiftedBurstsArriveNearTheReportedLatency) or across it, where
+    // frames below ratio 1 meet frames that start at the read position
+    // above it.
+    const Case cases[] = { { 48000.0, 0.25f, 0.5f }, { 48000.0, 0.5f, 0.9f }, { 48000.0, 0.9f, 1.1f, 6.0, 6.0 }, { 48000.0, 0.5f, 2.0f, 4.0, 2.5 }, { 48000.0, 2.0f, 0.5f, 4.0, 2.5 }, { 192000.0, 0.25f, 0.5f }, { 192000.0, 0.5f, 0.9f }, { 192000.0, 1.1f, 2.0f, 4.0, 2.5 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, ratio " << c.from << " -> " << c.to);
+        const int n = c.sampleRate > 96000.0 ? 8192 : 2048;
+        const auto g = measure::glideDelay (n, c.sampleRate, c.from, c.to);
+        EXPECT_LT (std::abs (g.worstMs), c.maxMs);
+        EXPECT_LT (g.largestStepMs, c.maxStep);
+    }
 }
 
 TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
