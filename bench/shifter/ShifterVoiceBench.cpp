@@ -272,7 +272,7 @@ namespace
 BENCHMARK (oneStereoVoice48k)
     ->Name ("ShifterVoice/oneStereo48k")
     ->ArgNames ({ "ratio_x1000", "timbre", "block" })
-    ->ArgsProduct ({ { 500, 1000, 1500, 2000, 4000 }, { 0, 1 }, { 0, 1 } })
+    ->ArgsProduct ({ { 500, 750, 1000, 1500, 2000, 4000 }, { 0, 1 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (eightStereoVoices)
