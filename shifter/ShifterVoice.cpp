@@ -88,6 +88,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       heldMagnitudeSum (size / 2),
       growth (size / 2),
       scaledBandMask (size / 2),
+      partialBandMask (size / 2),
       summedAdvance (size),
       lastSummedAdvance (size),
       frequencyWander (size / 2),
@@ -134,6 +135,7 @@ void ShifterVoice::clearSignalState()
     clearArray<float> (heldMagnitudeSum, halfSize);
     clearArray<float> (growth, halfSize);
     clearArray<float> (scaledBandMask, halfSize);
+    clearArray<float> (partialBandMask, halfSize);
     clearArray<float> (summedAdvance, n);
     clearArray<float> (lastSummedAdvance, n);
     clearArray<float> (frequencyWander, halfSize, 1.0f);

@@ -121,6 +121,7 @@ private:
     void findSteadyPartials(); // [audio]
     float spacingTolerance() const; // [audio]
     bool inNeighbourPartial (int bin, float spacing) const; // [audio]
+    void splitPartials(); // [audio]
     void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
@@ -196,6 +197,7 @@ private:
     OwnedBuffer<float> heldMagnitudeSum; // N/2: the last analysis's, while a synthesis uses fresher ones
     OwnedBuffer<float> growth; // N/2: each bin's growth since the last analysis
     OwnedBuffer<float> scaledBandMask; // N/2: the band mask at the ratio a frame is read at
+    OwnedBuffer<float> partialBandMask; // N/2: the band mask at each bin's partial (see splitPartials)
     OwnedBuffer<float> summedAdvance; // N (phasors): the channels' advances summed by magnitude
     OwnedBuffer<float> lastSummedAdvance; // N (phasors): summedAdvance at the analysis before
     OwnedBuffer<float> frequencyWander; // N/2: how far each bin's advance turns between analyses (smoothed sine)

@@ -100,6 +100,10 @@ namespace
         const double share = sineWindowResponse (binOffset) / sineWindowResponse (peakOffset);
         return odd ? -share : share;
     }
+
+    // The bins either side of a peak that go to the bands with it (see
+    // splitPartials): its main lobe and the skirt nearest it.
+    constexpr int partialLobeBins = 16;
 }
 
 //==============================================================================
@@ -127,6 +131,8 @@ void ShifterVoice::synthesiseFrame()
     chooseBandMask();
 
     findPeakRegions();
+    if (geometry.ratio != 1.0f)
+        splitPartials();
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
     reframedAdvancesUsed = advancesReframed;
@@ -210,6 +216,37 @@ void ShifterVoice::chooseBandMask()
         scaledBandMask[k] = mask[i] + (mask[next] - mask[i]) * (position - (float) i);
     }
     frameBandMask = scaledBandMask;
+}
+
+void ShifterVoice::splitPartials()
+{
+    // Away from ratio 1 each partial goes to the bands whole: every bin of a
+    // peak's region takes the band mask at the partial's frequency (the
+    // vertex of the parabola through the peak and its neighbours), so a
+    // partial between two bins keeps one share as its top bin changes. Split
+    // bin by bin, a partial in the crossover had its skirt cut differently in
+    // each band; neither band's windows then overlap-added it flat, and it
+    // beat at the synthesis rate (lines 70 dB under it). Ratio 1 splits by
+    // bin, as it always has. Shared by the channels, as the regions are.
+    const float* m = magnitudeSum;
+    const float* mask = frameBandMask;
+    float* const share = partialBandMask;
+    const int bins = groupedBins();
+    const int last = halfSize - 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        const int p = binPeak[k];
+        float centre = (float) p;
+        if (p > 0 && p < last)
+        {
+            const float curvature = m[p - 1] - 2.0f * m[p] + m[p + 1];
+            if (curvature < 0.0f)
+                centre += std::clamp (0.5f * (m[p - 1] - m[p + 1]) / curvature, -0.5f, 0.5f);
+        }
+        const int i = std::min ((int) centre, last - 1);
+        const bool inLobe = std::abs (k - p) <= partialLobeBins;
+        share[k] = inLobe ? mask[i] + (mask[i + 1] - mask[i]) * (centre - (float) i) : mask[k];
+    }
 }
 
 void ShifterVoice::remapRunningPhases (int ch, float mapping)
@@ -650,18 +687,19 @@ void ShifterVoice::synthesise (int ch)
     // 2. Every bin that is not a peak follows its peak.
     lockBinsToPeaks (ch);
 
-    // 3. The two band spectra.
+    // 3. The two band spectra (see splitPartials).
     const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
     const float* source = shaped ? shapedMagnitude[ch] : magnitude[ch];
     const SplitSpectrum<float> low (lowBand[ch], halfSize);
     const SplitSpectrum<float> high (highBand[ch], halfSize);
     const __m128 gain = _mm_set1_ps (outputGain);
+    const float* mask = geometry.ratio != 1.0f ? partialBandMask : frameBandMask;
     for (int k = 0; k < bins; k += 4)
     {
         const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
         const __m128 qr = _mm_load_ps (running.re + k);
         const __m128 qi = _mm_load_ps (running.im + k);
-        const __m128 m = _mm_load_ps (frameBandMask + k);
+        const __m128 m = _mm_load_ps (mask + k);
         const __m128 highShare = _mm_sub_ps (one, m);
         const __m128 realPart = _mm_mul_ps (qr, amp);
         const __m128 imagPart = _mm_mul_ps (amp, qi);
