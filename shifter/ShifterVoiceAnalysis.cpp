@@ -468,8 +468,12 @@ void ShifterVoice::refreshForSynthesis()
         }
     }
 
+    // The formant shift reads its gains from the last analysis's envelope,
+    // which moves little within a hop (smoothed afresh, a voice at ratio 0.75
+    // with the timbre side open cost about a tenth more).
     if (formantsOn)
-        shiftFormants();
+        for (int ch = 0; ch < channelCount; ++ch)
+            shapeRegions (ch);
 }
 
 void ShifterVoice::restoreAnalysis()
