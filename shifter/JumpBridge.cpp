@@ -25,14 +25,16 @@ void JumpBridge::reset()
     jumpFramingRatio = 1.0f;
     wideHighBandFrames = 0;
     framesSinceJump = frameSize;
+    settleFrames = frameSize / 8;
     pending = false;
 }
 
 //==============================================================================
 // Audio thread
 
-void JumpBridge::start (const CrossFade& newFade, float framingRatio)
+void JumpBridge::start (const CrossFade& newFade, float framingRatio, int newFrameLength)
 {
+    settleFrames = std::max (frameSize / 8, newFrameLength / 2);
     current = Phase::jumping;
     fade = newFade;
     jumpFramingRatio = framingRatio;

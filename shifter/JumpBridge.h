@@ -40,9 +40,9 @@ public:
     // Called once per frame with the ratio the last frame was given and this
     // frame's: whether this step is a jump to bridge. Steps more than
     // jumpRatio apart are jumps; closer ones glide. A step that comes while
-    // the last jump settles (within N/8 frames of it, or before its
-    // cross-fade, up to N frames) is bridged once it has: one jump then
-    // takes the ratio wherever it has gone by then.
+    // the last jump settles (within N/8 frames of it or half its new frames'
+    // length, or before its cross-fade, up to N frames) is bridged once it
+    // has: one jump then takes the ratio wherever it has gone by then.
     bool isJump (float previousRatio, float ratio) // [audio]
     {
         // A fast glide steps at every frame: bridged at its first step, and
@@ -53,7 +53,7 @@ public:
         const bool bigStep = ratio > previousRatio * jumpRatio || ratio * jumpRatio < previousRatio;
         framesSinceJump = framesSinceJump < frameSize ? framesSinceJump + 1 : frameSize;
         pending = pending || bigStep;
-        const bool settled = framesSinceJump >= frameSize / 8 && (! fading() || framesSinceJump >= frameSize);
+        const bool settled = framesSinceJump >= settleFrames && (! fading() || framesSinceJump >= frameSize);
         if (! pending || ! settled)
             return false;
 
@@ -69,8 +69,9 @@ public:
     // last jump has settled: for a glide the frames can no longer follow.
     void requestJump() { pending = true; } // [audio]
 
-    // Starts bridging a jump: the cross-fade, and the old framing over the new.
-    void start (const CrossFade& fade, float framingRatio); // [audio]
+    // Starts bridging a jump: the cross-fade, the old framing over the new,
+    // and the new frames' length (output samples).
+    void start (const CrossFade& fade, float framingRatio, int newFrameLength); // [audio]
 
     // The first new frame has its phases: the jump now only fades in.
     void firstFrameSynthesised(); // [audio]
@@ -114,6 +115,13 @@ private:
     float jumpFramingRatio = 1.0f;
     int wideHighBandFrames = 0; // frames left whose high band goes under W1
     int framesSinceJump = 0; // frames since a jump was last bridged, up to N
+    // Frames the last jump takes to settle: N/8, or half its new frames'
+    // length if longer, by when they have built up enough window weight at
+    // the read position for the next jump to cross-fade from. Bridged
+    // sooner, that jump found no output to fade from and switched at once
+    // onto one frame's edge made up for its tiny weight (a 100 Hz tone
+    // gliding 24 -> 0.94 over 30 ms at N = 8192 rose 4.8 dB).
+    int settleFrames = 0;
     bool pending = false; // a step waits until the last jump has settled
     ChannelBuffers<float> phases;
     ChannelBuffers<float> rates;

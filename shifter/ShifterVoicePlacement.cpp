@@ -156,7 +156,7 @@ void ShifterVoice::applyRatioJump()
     // phases continue the old output's.
     const int elapsed = synthesisCounter + 1;
     const float oldFraming = geometry.framing(), newFraming = std::min (targetRatio, 1.0f);
-    bridge.start (placeCrossFade(), oldFraming / newFraming);
+    bridge.start (placeCrossFade(), oldFraming / newFraming, FrameGeometry (frameSize(), targetRatio).synthesisLength);
     recordOldPhases (elapsed);
 
     // The new frames read the input with the new ratio throughout, and set

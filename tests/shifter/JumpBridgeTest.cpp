@@ -48,6 +48,34 @@ TEST (JumpBridge, BridgesAtMostOneJumpPerEighthOfAFrame)
     EXPECT_TRUE (bridge.isJump (1.0f, 2.0f)) << "a reset forgets the last jump";
 }
 
+TEST (JumpBridge, WaitsForLongNewFramesToBuildUpBeforeTheNextJump)
+{
+    // After a jump the next one waits N/8 frames, or half the new frames'
+    // length if that is longer, even once the cross-fade is over: until
+    // then the new frames leave too little output for a cross-fade.
+    struct Case
+    {
+        int newFrameLength, settleFrames;
+    };
+    const Case cases[] = { { 250, frameSize / 8 }, { frameSize / 4, frameSize / 8 }, { 856, 428 }, { frameSize, frameSize / 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "new frames " << c.newFrameLength << " long");
+        JumpBridge bridge (frameSize);
+        ASSERT_TRUE (bridge.isJump (1.0f, 2.0f));
+        CrossFade fade;
+        fade.length = 16;
+        bridge.start (fade, 1.0f, c.newFrameLength);
+        bridge.firstFrameSynthesised();
+        bridge.updateFade (fade.end());
+        ASSERT_FALSE (bridge.fading());
+
+        for (int frame = 1; frame < c.settleFrames; ++frame)
+            ASSERT_FALSE (bridge.isJump (1.0f, 2.0f)) << "frame " << frame;
+        EXPECT_TRUE (bridge.isJump (1.0f, 2.0f));
+    }
+}
+
 TEST (JumpBridge, GoesFromJumpingToFadingInToSteady)
 {
     JumpBridge bridge (frameSize);
@@ -59,7 +87,7 @@ TEST (JumpBridge, GoesFromJumpingToFadingInToSteady)
     fade.origin = 3000;
     fade.start = 500;
     fade.length = 64;
-    bridge.start (fade, 0.5f);
+    bridge.start (fade, 0.5f, frameSize);
     EXPECT_EQ (bridge.phase(), JumpBridge::Phase::jumping);
     EXPECT_TRUE (bridge.continuesPhases());
     EXPECT_TRUE (bridge.fading());
@@ -86,7 +114,7 @@ TEST (JumpBridge, GoesFromJumpingToFadingInToSteady)
     }
     EXPECT_FALSE (bridge.highBandUnderAnalysisWindow());
 
-    bridge.start (fade, 1.0f);
+    bridge.start (fade, 1.0f, frameSize);
     bridge.reset();
     EXPECT_EQ (bridge.phase(), JumpBridge::Phase::steady);
     EXPECT_FALSE (bridge.highBandUnderAnalysisWindow());

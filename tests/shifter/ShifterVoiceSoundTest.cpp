@@ -404,6 +404,10 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         // analysis that re-measures the advances across the framings.
         { 4096, 48000.0, 300.0, 0.94f, 6.0f, 0.2 },
         { 4096, 48000.0, 3000.0, 0.94f, 1.12f, 0.03 },
+        // Jumps of a fast glide from far above ratio 1, each onto frames
+        // that take long to build up.
+        { 8192, 48000.0, 100.0, 24.0f, 0.94f, 0.03 },
+        { 8192, 48000.0, 100.0, 6.0f, 0.94f, 0.03 },
         // Far below ratio 1 a fast glide's frames of ever smaller framings
         // are centred on ever earlier input: their phases advance backwards.
         { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1 },
