@@ -125,6 +125,7 @@ private:
     void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
     void lockBinsToPeaks (int channel); // [audio]
+    bool movesShares() const; // [audio]
     void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
     bool readAtRatioOne() const; // [audio]

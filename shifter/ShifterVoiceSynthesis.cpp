@@ -560,7 +560,7 @@ void ShifterVoice::unlockOtherPartials()
 
     const SplitSpectrum<const float> sum (summedAdvance, halfSize);
     const int grouped = groupedBins();
-    const bool sharesMoved = geometry.ratio > 1.0f;
+    const bool sharesMoved = movesShares();
     const float spacing = sharesMoved ? spacingTolerance() : 0.0f;
 
     // 1. Locked bins whose advance turns from their peak's by more than the
@@ -709,7 +709,7 @@ void ShifterVoice::synthesise (int ch)
         _mm_store_ps (high.im + k, _mm_mul_ps (highShare, imagPart));
     }
 
-    if (geometry.ratio > 1.0f)
+    if (movesShares())
         addNeighbourShares (ch);
     keepDcBinReal (ch);
 
@@ -721,6 +721,15 @@ void ShifterVoice::synthesise (int ch)
 
     transform.inverse (lowBand[ch]);
     transform.inverse (highBand[ch]);
+}
+
+bool ShifterVoice::movesShares() const
+{
+    // Above ratio 1, unless a jump's cross-fade runs: its new frames start
+    // from phases continued from the old output, which do not yet hold
+    // their partials' turns (a 1 kHz tone jumping from ratio 12 to 1.06 dipped
+    // 3.8 dB instead of 1.3 while the shares moved with them).
+    return geometry.ratio > 1.0f && ! bridge.fading();
 }
 
 void ShifterVoice::addNeighbourShares (int ch)
