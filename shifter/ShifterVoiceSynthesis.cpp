@@ -770,16 +770,23 @@ void ShifterVoice::addNeighbourShares (int ch)
             if (size > mag[j])
                 share *= mag[j] / size;
 
-            // the share's output value, times (its turn less the bin's)
+            // The share's output value, turned by the peak's turn into the
+            // peak's partial's bands, less the same turned by the bin's into
+            // the bin's bands (see splitPartials).
             const float amplitude = outputGain * share * mag[q] * (source[j] / (mag[j] + epsilon));
             const float xr = amplitude * last.re[q], xi = amplitude * last.im[q];
-            const float dr = turn.re[q] - turn.re[follows], di = turn.im[q] - turn.im[follows];
-            const float cr = xr * dr - xi * di, ci = xr * di + xi * dr;
-            const float lowShare = frameBandMask[j];
-            low.re[j] += lowShare * cr;
-            low.im[j] += lowShare * ci;
-            high.re[j] += (1.0f - lowShare) * cr;
-            high.im[j] += (1.0f - lowShare) * ci;
+            const float peakLow = partialBandMask[q], binLow = partialBandMask[j];
+            const auto add = [&] (float lowShare, float sign, int from) // [audio]
+            {
+                const float tr = sign * turn.re[from], ti = sign * turn.im[from];
+                const float cr = xr * tr - xi * ti, ci = xr * ti + xi * tr;
+                low.re[j] += lowShare * cr;
+                low.im[j] += lowShare * ci;
+                high.re[j] += (1.0f - lowShare) * cr;
+                high.im[j] += (1.0f - lowShare) * ci;
+            };
+            add (peakLow, 1.0f, q);
+            add (binLow, -1.0f, follows);
         }
     }
 }
