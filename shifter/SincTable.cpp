@@ -11,18 +11,6 @@ namespace
     // pass band flat to about 0.42 of the sample rate.
     constexpr double kaiserBeta = 8.0;
 
-    // The modified Bessel function I0, by its series.
-    double besselI0 (double x)
-    {
-        double sum = 1.0, term = 1.0;
-        const double quarterSquare = 0.25 * x * x;
-        for (int k = 1; k < 50 && term > 1e-17 * sum; ++k)
-        {
-            term *= quarterSquare / ((double) k * (double) k);
-            sum += term;
-        }
-        return sum;
-    }
 }
 
 //==============================================================================
@@ -31,8 +19,6 @@ namespace
 SincTable::SincTable()
     : table ((phases + 1) * taps)
 {
-    const double pi = voiceMath::piDouble;
-    const double windowScale = 1.0 / besselI0 (kaiserBeta);
     for (int p = 0; p <= phases; ++p)
     {
         const double t = (double) p / phases;
@@ -41,10 +27,7 @@ SincTable::SincTable()
         {
             // tap j weighs sample i + m, m = j - 15, at distance x = t - m
             const double x = t - (double) (j - (halfTaps - 1));
-            const double r = x / (double) halfTaps;
-            const double window = std::abs (r) < 1.0 ? besselI0 (kaiserBeta * std::sqrt (1.0 - r * r)) * windowScale : 0.0;
-            const double sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
-            row[j] = (float) (sinc * window);
+            row[j] = (float) voiceMath::kaiserSinc (x, (double) halfTaps, kaiserBeta);
         }
     }
 

@@ -24,6 +24,31 @@ namespace voiceMath
         return angle - twoPi * std::nearbyint (angle * (1.0 / twoPi));
     }
 
+    // The modified Bessel function of the first kind, order 0, by its series.
+    inline double besselI0 (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        const double quarterSquare = 0.25 * x * x;
+        for (int k = 1; k < 50 && term > 1e-17 * sum; ++k)
+        {
+            term *= quarterSquare / ((double) k * (double) k);
+            sum += term;
+        }
+        return sum;
+    }
+
+    // The weight of a sample at distance x from the point read between
+    // samples: sin (pi x) / (pi x) under a Kaiser window of shape `beta`
+    // reaching zero at +-halfWidth.
+    inline double kaiserSinc (double x, double halfWidth, double beta)
+    {
+        const double u = x / halfWidth;
+        if (! (std::abs (u) <= 1.0))
+            return 0.0;
+        const double window = besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta);
+        return x == 0.0 ? window : window * std::sin (piDouble * x) / (piDouble * x);
+    }
+
     // The rate (radians per sample) of a partial whose phase turned by `turn`
     // over `span` samples, the turn known only modulo 2 pi: the rate nearest to
     // `binRate`, the rate of the bin that holds it.

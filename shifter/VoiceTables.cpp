@@ -33,21 +33,6 @@ namespace
     // at 48 kHz) rather than a deep stopband: the images it lets through lie
     // above the bins the analysis keeps below ratio 1.
     constexpr double kaiserBeta = 3.0;
-    constexpr int besselTerms = 30;
-
-    // The modified Bessel function of the first kind, order 0, by its series.
-    double besselI0 (double x)
-    {
-        double sum = 1.0, term = 1.0;
-        for (int k = 1; k < besselTerms; ++k)
-        {
-            const double half = x / (2.0 * (double) k);
-            term *= half * half;
-            sum += term;
-        }
-        return sum;
-    }
-
     // A float index clamped to 0 .. limit before it becomes an int, so a hostile
     // sample rate (0, infinite, not a number) cannot make the conversion undefined.
     int clampedIndex (float x, int limit)
@@ -184,7 +169,6 @@ void VoiceTables::buildReadKernel()
     // Row 0 is the sample itself and the last row the next one, exactly.
     constexpr int firstOffset = 1 - readTaps / 2;
     const double halfWidth = (double) readTaps / 2.0;
-    const double windowScale = 1.0 / besselI0 (kaiserBeta);
     for (int p = 0; p <= readPhases; ++p)
     {
         const double t = (double) p / (double) readPhases;
@@ -192,11 +176,7 @@ void VoiceTables::buildReadKernel()
         double sum = 0.0;
         for (int o = 0; o < readTaps; ++o)
         {
-            const double x = (double) (o + firstOffset) - t;
-            const double u = x / halfWidth;
-            const double window = besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - u * u, 0.0))) * windowScale;
-            const double sinc = x == 0.0 ? 1.0 : std::sin (piDouble * x) / (piDouble * x);
-            taps[o] = sinc * window;
+            taps[o] = voiceMath::kaiserSinc ((double) (o + firstOffset) - t, halfWidth, kaiserBeta);
             sum += taps[o];
         }
         for (int o = 0; o < readTaps; ++o)
