@@ -2,6 +2,7 @@
 // formant shift. Runs every analysisHop frames inside processFrame.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/SincTable.h"
 #include "shifter/SplitSpectrum.h"
 #include "shifter/VoiceMath.h"
 
@@ -157,39 +158,39 @@ void ShifterVoice::frameInput (int ch)
     // middle of the ring: the frame's centre is then N/2 old whatever rho is,
     // as at 1 and above, and the output frame, centred N/2 ahead of the read
     // position, carries it N samples late. Between samples the input is read
-    // through the tables' read kernel; its outer taps reach past the ring's
-    // ends only where the window is all but 0.
+    // through the sinc (SincTable, built with the output rings); its outer
+    // taps reach past the ring's ends only where the window is all but 0.
+    // Its 32 taps keep the read's images 80 dB down: an eight-tap kernel let
+    // them back into the band as lines (a 3.7 kHz sine at -5 st and 44.1 kHz
+    // left one at 13.8 kHz, 44 dB under it).
     const float rho = geometry.ratio;
     const float start = 0.5f * ((float) n - rho * (float) n);
-    const float* kernel = tables.readKernel;
-    constexpr int taps = VoiceTables::readTaps;
-    constexpr int before = taps / 2 - 1; // taps before the sample read from
-    constexpr float phases = (float) VoiceTables::readPhases;
+    const SincTable& sinc = SincTable::shared();
+    constexpr int taps = SincTable::taps;
+    constexpr int before = SincTable::halfTaps - 1; // taps before the sample read from
 
-    // One frame sample's eight products of taps and samples, to be summed.
+    // One frame sample's products of taps and samples, summed four ways.
     // The read stays below start + N rho < N; the ring index is masked all
     // the same.
     const auto products = [&] (int j) // [audio]
     {
         const float g = start + (float) j * rho;
         const int i = (int) g;
-        const float* k = kernel + (int) ((g - (float) i) * phases + 0.5f) * taps;
+        alignas (16) float k[taps];
+        sinc.tapsAt (g - (float) i, k);
         const int first = (b + i - before) & inputMask;
-        __m128 low, high;
-        if (first + taps <= n)
+        const float* from = x + first;
+        alignas (16) float ringSamples[taps];
+        if (first + taps > n)
         {
-            low = _mm_loadu_ps (x + first);
-            high = _mm_loadu_ps (x + first + 4);
-        }
-        else
-        {
-            alignas (16) float ringSamples[taps];
             for (int o = 0; o < taps; ++o)
                 ringSamples[o] = x[(first + o) & inputMask];
-            low = _mm_load_ps (ringSamples);
-            high = _mm_load_ps (ringSamples + 4);
+            from = ringSamples;
         }
-        return _mm_add_ps (_mm_mul_ps (_mm_load_ps (k), low), _mm_mul_ps (_mm_load_ps (k + 4), high));
+        __m128 sum = _mm_setzero_ps();
+        for (int o = 0; o < taps; o += 4)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (k + o), _mm_loadu_ps (from + o)));
+        return sum;
     };
 
     // Four frame samples at a time: their products transposed and summed.

@@ -28,11 +28,6 @@ namespace
     // The high-band arch is a quarter of the frame wide, centred.
     constexpr float archFraction = 0.25f;
 
-    // The read kernel's window: Kaiser with this shape factor, over the eight
-    // taps. Chosen for a flat passband (within 1 dB on average up to 20 kHz
-    // at 48 kHz) rather than a deep stopband: the images it lets through lie
-    // above the bins the analysis keeps below ratio 1.
-    constexpr double kaiserBeta = 3.0;
     // A float index clamped to 0 .. limit before it becomes an int, so a hostile
     // sample rate (0, infinite, not a number) cannot make the conversion undefined.
     int clampedIndex (float x, int limit)
@@ -54,14 +49,12 @@ VoiceTables::VoiceTables (int size, float sampleRate)
       evenHighBandWindow (size),
       bandMask (size / 2),
       transientThreshold (size / 2),
-      smoothingCoefficient (size / 2),
-      readKernel ((readPhases + 1) * readTaps)
+      smoothingCoefficient (size / 2)
 {
     buildThresholds (sampleRate);
     buildBandMask (sampleRate);
     buildSmoothing();
     buildWindows();
-    buildReadKernel();
 }
 
 void VoiceTables::buildThresholds (float sr)
@@ -160,26 +153,4 @@ void VoiceTables::buildHighBandWindow (float* w2, double archSpan)
     const float invProducts = 1.0f / sumProducts;
     for (int i = 0; i < n; ++i)
         w2[i] = (w2[i] * sumSquares) * invProducts;
-}
-
-void VoiceTables::buildReadKernel()
-{
-    // Row p: sinc (o - t) under the window, for t = p / readPhases and tap
-    // offsets o = -3 .. 4, scaled to sum to 1 so a constant reads as itself.
-    // Row 0 is the sample itself and the last row the next one, exactly.
-    constexpr int firstOffset = 1 - readTaps / 2;
-    const double halfWidth = (double) readTaps / 2.0;
-    for (int p = 0; p <= readPhases; ++p)
-    {
-        const double t = (double) p / (double) readPhases;
-        double taps[readTaps] = {};
-        double sum = 0.0;
-        for (int o = 0; o < readTaps; ++o)
-        {
-            taps[o] = voiceMath::kaiserSinc ((double) (o + firstOffset) - t, halfWidth, kaiserBeta);
-            sum += taps[o];
-        }
-        for (int o = 0; o < readTaps; ++o)
-            readKernel[p * readTaps + o] = (float) (taps[o] / sum);
-    }
 }

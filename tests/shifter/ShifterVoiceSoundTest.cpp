@@ -154,17 +154,14 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   sine and its mirror image share the frame's lowest bins;
     // - -5 st at 96 kHz (N = 4096): high sines beat 47 Hz either side of
     //   their shifted tone, up to -16 dBFS;
-    // - -5 st elsewhere: the stretched read's eight-tap kernel lets images of
-    //   high sines back into the band (-50 dBFS);
     // - -12 st: lines at the synthesis rate either side of the shifted tone
     //   (-57 dBFS);
-    // - above ratio 1: sines at the band split's bottom leave lines near DC
-    //   (-82 .. -88 dBFS), at 44.1 kHz one at bin 31 (668 Hz) lines 180 ..
-    //   470 Hz from its shifted tone (-77 dBFS).
+    // - elsewhere (-5 st below 96 kHz, and above ratio 1): sines near the
+    //   band split leave lines up to -77 dBFS (at 44.1 kHz one at bin 31,
+    //   668 Hz, lines 180 .. 470 Hz from its shifted tone).
     const Known known[] = {
         { 0.0f, 0.0, true, -18.0 },
         { -5.0f, 96000.0, false, -14.0 },
-        { -5.0f, 0.0, false, -48.0 },
         { -12.0f, 0.0, false, -55.0 },
         { 0.0f, 0.0, false, -75.0 },
     };
