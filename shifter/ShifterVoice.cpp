@@ -71,6 +71,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       geometry (size, 1.0f),
       rings (size),
       bridge (size),
+      coherenceGain (size, tables.analysisWindow, tables.highBandWindow),
       inputRing (size),
       analysisSpectrum (size),
       magnitude (size / 2),
@@ -168,6 +169,7 @@ void ShifterVoice::clearSignalState()
     analysisBroughtForward = 0;
     squeezedFrames = 0;
     bridge.reset();
+    coherenceGain.reset();
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 // of N floats are read through SplitSpectrum.
 
 #include "shifter/ChannelBuffers.h"
+#include "shifter/CoherenceGain.h"
 #include "shifter/EnvelopeSmoother.h"
 #include "shifter/FrameGeometry.h"
 #include "shifter/HartleyTransform.h"
@@ -155,6 +156,7 @@ private:
     FrameGeometry geometry; // at the ratio the frames are built for
     OutputRings rings;
     JumpBridge bridge;
+    CoherenceGain coherenceGain; // makes up what out-of-phase frames lose
 
     //==============================================================================
     // Ratios and counters

@@ -133,8 +133,20 @@ void ShifterVoice::synthesiseFrame()
     findPeakRegions();
     if (geometry.ratio != 1.0f)
         splitPartials();
+
+    // Bins whose frames add out of phase are made up while the ratio holds
+    // still away from 1 and the frames keep their steady shape (see
+    // CoherenceGain). The magnitudes are fresh unless the newest analysis is
+    // older than the hop that ends here (below ratio 1 they always are).
+    const float readRatio = rings.ratioAt (0, geometry.ratio);
+    const bool steady = (geometry.ratio < 1.0f || geometry.ratio > 1.0f) && ! geometry.floored && ! bridge.fading() && squeezedFrames == 0 && readRatio == geometry.ratio && targetRatio == geometry.ratio;
+    CoherenceGain::Partials partials;
+    if (geometry.ratio > 1.0f)
+        partials = { binPeak, partialPosition };
+    coherenceGain.beginFrame (steady, synthesisHop, analysisCounter < synthesisHop || geometry.stretched(), magnitudeSum, partials, geometry.activeBins);
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
+    coherenceGain.endFrame (geometry.ratio != 1.0f ? partialBandMask : frameBandMask, geometry.activeBins);
     reframedAdvancesUsed = advancesReframed;
 
     // Every pending restart has now been taken up; after a jump the continued
@@ -153,7 +165,6 @@ void ShifterVoice::synthesiseFrame()
     // the frames (a 2 kHz tone gliding 1 -> 0.25 over 100 ms at N = 8192 and
     // 48 kHz fell silent for 20 ms). Until the frames read at their own ratio
     // again the high band goes under W1, as after a jump.
-    const float readRatio = rings.ratioAt (0, geometry.ratio);
     if (readRatio > geometry.ratio * squeezeLimit || readRatio * squeezeLimit < geometry.ratio)
         squeezedFrames = JumpBridge::overlapFrames;
     // Squeezed more than twice, the frames no longer overlap enough to carry
@@ -657,6 +668,7 @@ void ShifterVoice::synthesise (int ch)
     // restarted at any analysis since the last synthesis, started again from the
     // newest analysed phasor (equal to the advance when the restart is that recent).
     const int bins = groupedBins();
+    coherenceGain.keepRunning (outputPhasor[ch]);
     for (int k = 0; k < bins; k += 4)
     {
         const __m128 ar = _mm_load_ps (advance.re + k);
@@ -686,17 +698,20 @@ void ShifterVoice::synthesise (int ch)
 
     // 2. Every bin that is not a peak follows its peak.
     lockBinsToPeaks (ch);
+    coherenceGain.measure (outputPhasor[ch], phaseAdvance[ch], magnitude[ch], geometry.activeBins, ch == 0);
 
-    // 3. The two band spectra (see splitPartials).
+    // 3. The two band spectra (see splitPartials), each bin with what its
+    // frames lose by their phases made up.
     const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
     const float* source = shaped ? shapedMagnitude[ch] : magnitude[ch];
+    const float* binGains = coherenceGain.binGains();
     const SplitSpectrum<float> low (lowBand[ch], halfSize);
     const SplitSpectrum<float> high (highBand[ch], halfSize);
     const __m128 gain = _mm_set1_ps (outputGain);
     const float* mask = geometry.ratio != 1.0f ? partialBandMask : frameBandMask;
     for (int k = 0; k < bins; k += 4)
     {
-        const __m128 amp = _mm_mul_ps (gain, _mm_load_ps (source + k));
+        const __m128 amp = _mm_mul_ps (_mm_mul_ps (gain, _mm_load_ps (source + k)), _mm_load_ps (binGains + k));
         const __m128 qr = _mm_load_ps (running.re + k);
         const __m128 qi = _mm_load_ps (running.im + k);
         const __m128 m = _mm_load_ps (mask + k);

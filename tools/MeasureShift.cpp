@@ -197,6 +197,19 @@ namespace
                              ratio >= 0.5f && ratio <= 2.0f ? measure::noiseLevelDb (n, 48000.0, ratio, true) : 0.0,
                              measure::toneLevelDb (n, 48000.0, ratio, 220.0));
 
+        // A tone after silence: how far its first 200 ms stand above its
+        // steady level.
+        std::printf ("\n# tone onset after silence: highest 20 ms level of the first 200 ms above the steady level (dB)\n");
+        std::printf ("%6s %8s %8s %8s\n", "N", "ratio", "Hz", "over");
+        const struct
+        {
+            int n;
+            float ratio;
+            double hz;
+        } onsets[] = { { 2048, 0.5f, 1000.0 }, { 2048, 0.7f, 300.0 }, { 2048, 1.5f, 3000.0 }, { 2048, 2.0f, 440.0 }, { 4096, 0.8f, 600.0 }, { 4096, 1.3f, 2000.0 }, { 8192, 0.5f, 220.0 }, { 8192, 1.25f, 150.0 } };
+        for (const auto& o : onsets)
+            std::printf ("%6d %8.3f %8.0f %8.2f\n", o.n, o.ratio, o.hz, measure::onsetOvershootDb (o.n, 48000.0, o.ratio, o.hz));
+
         // Tones across the clamped range, wherever the shifted tone is one a
         // 20 ms level can measure (60 Hz .. 0.45 of the sample rate): the one
         // furthest from the input's level, per frame size and ratio.

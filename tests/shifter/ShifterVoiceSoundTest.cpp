@@ -436,6 +436,60 @@ TEST (ShifterVoice, NoiseKeepsItsLevelThroughJumpsEvery40Ms)
         }
 }
 
+TEST (ShifterVoice, NoiseKeepsItsLevelAtSteadyRatios)
+{
+    // White and pink noise at steady ratios from 0.5 to 2 against the same
+    // noise at ratio 1 (above 1, against the part of the input that stays
+    // below Nyquist); a steady sine at the same ratios against its own level
+    // at ratio 1, which the making up of noise must leave alone.
+    constexpr double sampleRate = 48000.0;
+    constexpr double toleranceDb = 1.0;
+    // a sine's level moves by its interpolation between samples only
+    constexpr double toneToleranceDb = 0.1;
+    const float ratios[] = { 0.5f, 0.6f, 0.8f, 1.25f, 1.5f, 2.0f };
+    for (int n : { 2048, 8192 })
+    {
+        const double toneAtOne = measure::toneLevelDb (n, sampleRate, 1.0f, 1000.0);
+        for (float ratio : ratios)
+        {
+            SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << ratio);
+            EXPECT_NEAR (measure::noiseLevelDb (n, sampleRate, ratio, false), 0.0, toleranceDb) << "white";
+            EXPECT_NEAR (measure::noiseLevelDb (n, sampleRate, ratio, true), 0.0, toleranceDb) << "pink";
+            EXPECT_NEAR (measure::toneLevelDb (n, sampleRate, ratio, 1000.0), toneAtOne, toneToleranceDb) << "sine";
+        }
+    }
+}
+
+TEST (ShifterVoice, ToneStartsWithoutOvershoot)
+{
+    // A tone after silence: its first 200 ms never stand out above its later
+    // steady level (a gain measured across the onset would lift them).
+    constexpr double sampleRate = 48000.0;
+    // the steady level's own ripple covers 0.3 dB; one case here (600 Hz at
+    // 0.8, N = 4096) comes out 0.4 dB over as the onset's smear leaves the
+    // bins beside the tone
+    constexpr double maxOvershootDb = 0.5;
+    struct Case
+    {
+        int n;
+        float ratio;
+        double hz;
+    };
+    const Case cases[] = {
+        { 2048, 0.5f, 1000.0 },
+        { 2048, 2.0f, 440.0 },
+        { 2048, 1.5f, 3000.0 },
+        { 4096, 0.8f, 600.0 },
+        { 8192, 0.5f, 220.0 },
+        { 8192, 1.25f, 150.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.n << ", ratio " << c.ratio << ", " << c.hz << " Hz");
+        EXPECT_LT (measure::onsetOvershootDb (c.n, sampleRate, c.ratio, c.hz), maxOvershootDb);
+    }
+}
+
 TEST (ShifterVoice, ToneKeepsItsLevelAcrossTheClampedRange)
 {
     // A steady tone at steady ratios far from 1, through the length floor

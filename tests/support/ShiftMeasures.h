@@ -445,6 +445,21 @@ namespace measure
         return audio::toDb (steadyOutputLevel (n, sampleRate, in, ratio) / steadyOutputLevel (n, sampleRate, reference, 1.0f));
     }
 
+    // A tone starting after 300 ms of silence: how far its 20 ms levels over
+    // the first 200 ms rise above the highest of its 20 ms levels from 1 s on
+    // (dB; at most 0 where the onset stays below the steady level).
+    inline double onsetOvershootDb (int n, double sampleRate, float ratio, double hz)
+    {
+        const int onset = samplesOf (0.3, sampleRate) + n, window = samplesOf (0.02, sampleRate);
+        auto in = signals::sine (samplesOf (2.0, sampleRate), hz, sampleRate, 0.5f);
+        std::fill (in.begin(), in.begin() + samplesOf (0.3, sampleRate), 0.0f);
+        ShifterVoice v (n, (float) sampleRate);
+        const auto out = voice::run (v, in, ratio);
+        const auto early = windowLevelsDb (out, onset, onset + samplesOf (0.2, sampleRate), window, 1.0, window / 4);
+        const auto steady = windowLevelsDb (out, samplesOf (1.0, sampleRate) + n, (int) out.size(), window, 1.0, window / 4);
+        return *std::max_element (early.begin(), early.end()) - *std::max_element (steady.begin(), steady.end());
+    }
+
     inline double toneLevelDb (int n, double sampleRate, float ratio, double hz)
     {
         const auto in = signals::sine (samplesOf (1.0, sampleRate), hz, sampleRate, 0.5f);

@@ -1,0 +1,396 @@
+#include "shifter/CoherenceGain.h"
+#include "shifter/VoiceMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+
+using namespace voiceMath;
+
+namespace
+{
+    // The agreements are averaged over about the last three syntheses: a
+    // longer memory would lift a tone for longer after its onset, whose
+    // restarts were misses.
+    constexpr float smoothing = 1.0f / 3.0f;
+    // The gain fades in or out over this many syntheses.
+    constexpr float fadeStep = 1.0f / 8.0f;
+    // A bin whose level rises above this many times the most it held over
+    // the last four syntheses has an onset (a bin of noise seldom does: its
+    // level moves by less from frame to frame, which overlap by 7/8).
+    constexpr float onsetRise = 2.0f;
+    // After an onset the bin's gain comes back in over this many frame
+    // lengths of output, counting only the syntheses whose level rose by less
+    // than steadyRise since the analysis before (not while a new sound is
+    // still filling the analysis window).
+    constexpr float trustFrames = 2.0f;
+    constexpr float steadyRise = 1.25f;
+    // A rising bin's miss counts in full where its neighbouring frames agree
+    // by 0.8 or less, not at all where they agree fully.
+    constexpr float agreedRange = 5.0f;
+    // Frames whose bins' phases miss their advances keep part of their shape
+    // (restarted and locked bins keep their analysed offsets from each
+    // other): measured on white and pink noise band by band at ratios 0.5 to
+    // 2, the spread costs about half of what a frame that lost its shape
+    // entirely would lose.
+    constexpr float shapeLoss = 0.5f;
+    // Bins more than 20 dB below the strongest within about this many bins
+    // either side get no gain.
+    constexpr int neighbourhood = 16;
+    constexpr float quietestShare = 0.5f;
+
+    // Newton steps on the estimates, about single precision: 1 / d and 1 / sqrt (s).
+    inline __m128 reciprocal (__m128 d) // [audio]
+    {
+        const __m128 y = _mm_rcp_ps (d);
+        return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
+    }
+
+    inline __m128 reciprocalRoot (__m128 s) // [audio]
+    {
+        const __m128 y = _mm_rsqrt_ps (s);
+        return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), y), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_mul_ps (s, y), y)));
+    }
+
+    // The overlap of two bands' frames (a band with itself, or the low band
+    // with the high): at every position of a hop, the frames over it weigh
+    // u_j = W1 Wa and v_j = W1 Wb (the overlap-add's own weights); the
+    // coherent power is sum u_j times sum v_j, of which the products u_i v_l
+    // of frames d = |i - l| apart make up c_d, summed over the hop. A frame
+    // whose bins' phases have lost their relations spreads its power evenly
+    // over the frame, at the mean of W1^2 instead of under W1: the power the
+    // synthesis windows then keep, against the sum of u_j v_j, is the spread
+    // share.
+    void measureOverlap (int n, const float* w1, const float* wa, const float* wb, CoherenceGain::BandOverlap& band)
+    {
+        constexpr int frames = CoherenceGain::overlapFrames;
+        const int hop = n / frames;
+        double meanSquare = 0.0;
+        for (int i = 0; i < n; ++i)
+            meanSquare += (double) w1[i] * (double) w1[i];
+        meanSquare /= (double) n;
+
+        double sums[frames] {};
+        double total = 0.0, spread = 0.0;
+        for (int p = 0; p < hop; ++p)
+        {
+            double u[frames], v[frames];
+            double sumU = 0.0, sumV = 0.0;
+            for (int j = 0; j < frames; ++j)
+            {
+                const int i = p + j * hop;
+                u[j] = (double) w1[i] * (double) wa[i];
+                v[j] = (double) w1[i] * (double) wb[i];
+                sumU += u[j];
+                sumV += v[j];
+                spread += meanSquare * (double) wa[i] * (double) wb[i];
+            }
+            total += sumU * sumV;
+            for (int i = 0; i < frames; ++i)
+                for (int l = 0; l < frames; ++l)
+                    sums[std::abs (i - l)] += u[i] * v[l];
+        }
+        // frames further apart than the lags measured (a few hundredths of
+        // the power) count as agreeing like the furthest measured
+        for (int d = CoherenceGain::measuredLags + 1; d < frames; ++d)
+            sums[CoherenceGain::measuredLags] += sums[d];
+        for (int d = 0; d <= CoherenceGain::measuredLags; ++d)
+            band.shares[d] = total > 0.0 ? (float) (sums[d] / total) : (d == 0 ? 1.0f : 0.0f);
+        band.spread = sums[0] > 0.0 ? (float) std::min (spread / sums[0], 1.0) : 1.0f;
+    }
+}
+
+//==============================================================================
+// Set-up (may allocate)
+
+CoherenceGain::CoherenceGain (int n, const float* analysisWindow, const float* highBandWindow)
+    : frameSize (n),
+      halfSize (n / 2),
+      previous (n),
+      missRe (n / 2),
+      missIm (n / 2),
+      weight (n / 2),
+      trust (n / 2),
+      analysedLevel (n / 2),
+      earlierLevel (n / 2),
+      lagSums (measuredLags * (n / 2)),
+      lagWeights (measuredLags * (n / 2)),
+      levels (historySlots * (n / 2)),
+      historyRe (historySlots * (n / 2)),
+      historyIm (historySlots * (n / 2)),
+      madeUp (n / 2),
+      blockPeak (n / 2 / neighbourhood + 1),
+      gains (n / 2)
+{
+    measureOverlap (n, analysisWindow, analysisWindow, analysisWindow, lowOverlap);
+    measureOverlap (n, analysisWindow, highBandWindow, highBandWindow, highOverlap);
+    measureOverlap (n, analysisWindow, analysisWindow, highBandWindow, crossOverlap);
+    std::fill (previous + 0, previous + n, 0.0f);
+    reset();
+}
+
+void CoherenceGain::reset()
+{
+    measuring = false;
+    share = 0.0f;
+    steadySamples = 0;
+    newest = 0;
+    const int lagged = measuredLags * halfSize;
+    std::fill (gains + 0, gains + halfSize, 1.0f);
+    gainsAtOne = true;
+    std::fill (madeUp + 0, madeUp + halfSize, 0.0f);
+    std::fill (missRe + 0, missRe + halfSize, 0.0f);
+    std::fill (missIm + 0, missIm + halfSize, 0.0f);
+    std::fill (weight + 0, weight + halfSize, 0.0f);
+    std::fill (trust + 0, trust + halfSize, 0.0f);
+    std::fill (analysedLevel + 0, analysedLevel + halfSize, 0.0f);
+    std::fill (earlierLevel + 0, earlierLevel + halfSize, 0.0f);
+    std::fill (lagSums + 0, lagSums + lagged, 0.0f);
+    std::fill (lagWeights + 0, lagWeights + lagged, 0.0f);
+    const int kept = historySlots * halfSize;
+    std::fill (levels + 0, levels + kept, 0.0f);
+    std::fill (historyRe + 0, historyRe + kept, 1.0f);
+    std::fill (historyIm + 0, historyIm + kept, 0.0f);
+}
+
+//==============================================================================
+// Audio thread
+
+void CoherenceGain::beginFrame (bool steady, int hop, bool analysed, const float* level, const Partials& partials, int bins)
+{
+    measuring = steady;
+    // The gain fades in once the ratio has held still for a frame's length
+    // of output, and out as soon as it moves.
+    steadySamples = steady ? std::min (steadySamples + hop, frameSize) : 0;
+    if (steadySamples >= frameSize)
+        share = std::min (share + fadeStep, 1.0f);
+    else
+        share = std::max (share - fadeStep, 0.0f);
+    if (! measuring && ! active())
+    {
+        if (! gainsAtOne)
+            std::fill (gains + 0, gains + halfSize, 1.0f);
+        gainsAtOne = true;
+        return;
+    }
+    gainsAtOne = false;
+
+    // Four bins at a time (lanes past `bins` are never applied); the
+    // history's slots from the newest back.
+    const int grouped = std::min ((bins + 3) & ~3, halfSize);
+    int slots[historySlots];
+    for (int d = 0; d < historySlots; ++d)
+        slots[d] = ((newest + historySlots - d) % historySlots) * halfSize;
+    // The strongest level in each block of bins, for the neighbourhoods in 2.
+    const int blocks = (grouped + neighbourhood - 1) / neighbourhood;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int end = std::min ((b + 1) * neighbourhood, grouped);
+        float sum = 0.0f;
+        for (int k = b * neighbourhood; k < end; ++k)
+            sum += level[k];
+        blockPeak[b] = sum / (float) (end - b * neighbourhood);
+    }
+
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+    const __m128 step = _mm_set1_ps ((float) hop / ((float) frameSize * trustFrames));
+    for (int k = 0; k < grouped; k += 4)
+    {
+        // 1. An onset: the bin rises well above every level it held over the
+        // last frames. Its restart there is the onset's,
+        // not a loss: what was measured before is dropped, the frames across
+        // the onset are not compared, and the gain comes back in slowly,
+        // once the new sound has filled the analysis window.
+        __m128 loudest = zero;
+        for (int d = 0; d < measuredLags; ++d)
+            loudest = _mm_max_ps (loudest, _mm_load_ps (levels + slots[d] + k));
+        const __m128 now = _mm_load_ps (level + k);
+        if (analysed)
+        {
+            _mm_store_ps (earlierLevel + k, _mm_load_ps (analysedLevel + k));
+            _mm_store_ps (analysedLevel + k, now);
+        }
+        const __m128 onset = _mm_cmpgt_ps (now, _mm_mul_ps (_mm_set1_ps (onsetRise), loudest));
+        const __m128 settled = _mm_cmple_ps (now, _mm_mul_ps (_mm_set1_ps (steadyRise), _mm_load_ps (earlierLevel + k)));
+        const __m128 trusted = _mm_load_ps (trust + k);
+        const __m128 grown = select (settled, _mm_min_ps (_mm_add_ps (trusted, step), one), trusted);
+        _mm_store_ps (trust + k, _mm_andnot_ps (onset, grown));
+        if (const int onsets = _mm_movemask_ps (onset); onsets != 0)
+            for (int lane = 0; lane < 4; ++lane)
+                if ((onsets & (1 << lane)) != 0)
+                    forget (k + lane);
+
+        // 2. This frame's gains: what the agreements measured up to the last
+        // frame make up, as far as the bin and the gain are in. A bin far
+        // below the strongest around it (between the partials of a tone: a
+        // side lobe, or what the locking leaves there) keeps its level: such
+        // bins carry next to nothing of a noise, but raised they would stand
+        // out of a tone's spectrum as lines.
+        const int b = k / neighbourhood;
+        const float around = std::max ({ blockPeak[std::max (b - 1, 0)], blockPeak[b], blockPeak[std::min (b + 1, blocks - 1)] });
+        __m128 heard = _mm_cmpge_ps (now, _mm_set1_ps (around * quietestShare));
+        // A bin of a steady partial adds in phase however it was turned.
+        if (partials.peakOf != nullptr)
+        {
+            const std::int32_t* p = partials.peakOf + k;
+            const __m128 position = _mm_setr_ps (partials.positionAt[p[0]], partials.positionAt[p[1]], partials.positionAt[p[2]], partials.positionAt[p[3]]);
+            heard = _mm_and_ps (heard, _mm_cmplt_ps (position, zero));
+        }
+        const __m128 trustedShare = _mm_and_ps (heard, _mm_mul_ps (_mm_set1_ps (share), _mm_load_ps (trust + k)));
+        _mm_store_ps (gains + k, _mm_add_ps (one, _mm_mul_ps (trustedShare, _mm_load_ps (madeUp + k))));
+    }
+}
+
+void CoherenceGain::forget (int k)
+{
+    for (int d = 0; d < historySlots; ++d)
+        levels[d * halfSize + k] = 0.0f;
+    for (int d = 0; d < measuredLags; ++d)
+        lagSums[d * halfSize + k] = lagWeights[d * halfSize + k] = 0.0f;
+    madeUp[k] = 0.0f;
+}
+
+void CoherenceGain::keepRunning (const float* running)
+{
+    if (measuring)
+        std::memcpy (previous, running, sizeof (float) * (size_t) (2 * halfSize));
+}
+
+void CoherenceGain::measure (const float* running, const float* advance, const float* magnitude, int bins, bool firstChannel)
+{
+    if (! measuring)
+        return;
+
+    // new conj (old) conj (advance): the turn by which the bin's synthesised
+    // advance missed its analysed one, summed over the channels by magnitude.
+    const float* nr = running;
+    const float* ni = running + halfSize;
+    const float* pr = previous;
+    const float* pi = previous + halfSize;
+    const float* ar = advance;
+    const float* ai = advance + halfSize;
+    const int grouped = std::min ((bins + 3) & ~3, halfSize);
+    for (int k = 0; k < grouped; k += 4)
+    {
+        const __m128 m = _mm_load_ps (magnitude + k);
+        const __m128 nR = _mm_load_ps (nr + k), nI = _mm_load_ps (ni + k);
+        const __m128 pR = _mm_load_ps (pr + k), pI = _mm_load_ps (pi + k);
+        const __m128 aR = _mm_load_ps (ar + k), aI = _mm_load_ps (ai + k);
+        const __m128 tr = _mm_add_ps (_mm_mul_ps (nR, pR), _mm_mul_ps (nI, pI));
+        const __m128 ti = _mm_sub_ps (_mm_mul_ps (nI, pR), _mm_mul_ps (nR, pI));
+        const __m128 missR = _mm_add_ps (_mm_mul_ps (tr, aR), _mm_mul_ps (ti, aI));
+        const __m128 missI = _mm_sub_ps (_mm_mul_ps (ti, aR), _mm_mul_ps (tr, aI));
+        const __m128 kept = firstChannel ? _mm_setzero_ps() : _mm_set1_ps (1.0f);
+        _mm_store_ps (missRe + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (missRe + k)), _mm_mul_ps (m, missR)));
+        _mm_store_ps (missIm + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (missIm + k)), _mm_mul_ps (m, missI)));
+        _mm_store_ps (weight + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (weight + k)), m));
+    }
+}
+
+void CoherenceGain::endFrame (const float* bandMask, int bins)
+{
+    // Frames d syntheses apart agree by the product of the d misses between
+    // them: its real part, averaged over the last syntheses, each weighed by
+    // the bin's levels in the two frames (frames lose only what they share:
+    // an onset restarts its bins, out of phase with the quieter frames
+    // before, which costs little). A bin without level keeps its measure.
+    if (! measuring)
+        return;
+    newest = (newest + 1) % historySlots;
+    int slots[historySlots];
+    for (int d = 0; d < historySlots; ++d)
+        slots[d] = ((newest + historySlots - d) % historySlots) * halfSize;
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), minusOne = _mm_set1_ps (-1.0f);
+    const __m128 alpha = _mm_set1_ps (smoothing);
+    struct Band
+    {
+        __m128 shares[measuredLags + 1];
+        __m128 spread; // the share kept by a frame that lost its shape
+    };
+    Band bands[3];
+    const BandOverlap* overlaps[3] = { &lowOverlap, &highOverlap, &crossOverlap };
+    for (int b = 0; b < 3; ++b)
+    {
+        for (int d = 0; d <= measuredLags; ++d)
+            bands[b].shares[d] = _mm_set1_ps (overlaps[b]->shares[d]);
+        bands[b].spread = _mm_set1_ps (1.0f - shapeLoss * (1.0f - overlaps[b]->spread));
+    }
+    const int grouped = std::min ((bins + 3) & ~3, halfSize);
+    for (int k = 0; k < grouped; k += 4)
+    {
+        // the misses over the level: unit where the channels agree, shorter
+        // where they miss differently
+        const __m128 level = _mm_load_ps (weight + k);
+        const __m128 heard = _mm_cmpgt_ps (level, zero);
+        const __m128 scale = reciprocal (select (heard, level, one));
+        __m128 re = select (heard, _mm_mul_ps (_mm_load_ps (missRe + k), scale), one);
+        __m128 im = _mm_and_ps (heard, _mm_mul_ps (_mm_load_ps (missIm + k), scale));
+
+        // A bin that rose since the analysis before may have restarted for a
+        // new sound, a miss that is meant: where its frames agreed so far
+        // (a partial, whose restarts are onsets) the miss counts as none;
+        // where they did not (noise, whose restarts lose level) in full.
+        const __m128 rising = _mm_cmpgt_ps (_mm_load_ps (analysedLevel + k), _mm_mul_ps (_mm_set1_ps (steadyRise), _mm_load_ps (earlierLevel + k)));
+        if (_mm_movemask_ps (rising) != 0)
+        {
+            const __m128 weights = _mm_load_ps (lagWeights + k);
+            const __m128 measured = _mm_cmpgt_ps (weights, zero);
+            const __m128 agreed = select (measured, _mm_mul_ps (_mm_load_ps (lagSums + k), reciprocal (select (measured, weights, one))), one);
+            const __m128 counted = _mm_max_ps (_mm_min_ps (_mm_mul_ps (_mm_sub_ps (one, agreed), _mm_set1_ps (agreedRange)), one), zero);
+            re = select (rising, _mm_add_ps (one, _mm_mul_ps (counted, _mm_sub_ps (re, one))), re);
+            im = select (rising, _mm_mul_ps (counted, im), im);
+        }
+        _mm_store_ps (historyRe + slots[0] + k, re);
+        _mm_store_ps (historyIm + slots[0] + k, im);
+        _mm_store_ps (levels + slots[0] + k, level);
+
+        // Each lag's smoothed agreement, and from them the power each band
+        // keeps: the sum over d of c_d times the agreement of frames d
+        // apart (at least c_0), times what a frame keeps of its shape (all
+        // of it where neighbours agree, the spread share where they do not).
+        __m128 low = bands[0].shares[0], high = bands[1].shares[0], cross = bands[2].shares[0];
+        __m128 nearest = one;
+        for (int d = 1; d <= measuredLags; ++d)
+        {
+            const int older = slots[d] + k;
+            float* sums = lagSums + (d - 1) * halfSize + k;
+            float* weights = lagWeights + (d - 1) * halfSize + k;
+            const __m128 both = _mm_mul_ps (level, _mm_load_ps (levels + older));
+            __m128 s = _mm_load_ps (sums), w = _mm_load_ps (weights);
+            s = _mm_add_ps (s, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (both, re), s), alpha));
+            w = _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (both, w), alpha));
+            _mm_store_ps (sums, s);
+            _mm_store_ps (weights, w);
+
+            // (the reciprocal estimate: an agreement needs no more)
+            const __m128 measured = _mm_cmpgt_ps (w, zero);
+            const __m128 ratio = _mm_mul_ps (s, _mm_rcp_ps (select (measured, w, one)));
+            const __m128 agreement = select (measured, _mm_max_ps (_mm_min_ps (ratio, one), minusOne), one);
+            if (d == 1)
+                nearest = _mm_max_ps (agreement, zero);
+            low = _mm_add_ps (low, _mm_mul_ps (bands[0].shares[d], agreement));
+            high = _mm_add_ps (high, _mm_mul_ps (bands[1].shares[d], agreement));
+            cross = _mm_add_ps (cross, _mm_mul_ps (bands[2].shares[d], agreement));
+
+            const __m128 hr = _mm_load_ps (historyRe + older), hi = _mm_load_ps (historyIm + older);
+            const __m128 r = _mm_sub_ps (_mm_mul_ps (re, hr), _mm_mul_ps (im, hi));
+            im = _mm_add_ps (_mm_mul_ps (re, hi), _mm_mul_ps (im, hr));
+            re = r;
+        }
+        const auto shaped = [&] (__m128 power, const Band& band) // [audio]
+        {
+            const __m128 kept = _mm_add_ps (nearest, _mm_mul_ps (_mm_sub_ps (one, nearest), band.spread));
+            return _mm_mul_ps (_mm_max_ps (power, band.shares[0]), kept);
+        };
+
+        // the bin's power: its low share m in the low band, 1 - m in the
+        // high band, and the two bands' products; made up by 1 / sqrt
+        const __m128 m = _mm_load_ps (bandMask + k);
+        const __m128 h = _mm_sub_ps (one, m);
+        const __m128 kept = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (m, m), shaped (low, bands[0])),
+                                                    _mm_mul_ps (_mm_mul_ps (h, h), shaped (high, bands[1]))),
+                                        _mm_mul_ps (_mm_add_ps (_mm_mul_ps (m, h), _mm_mul_ps (m, h)), shaped (cross, bands[2])));
+        _mm_store_ps (madeUp + k, _mm_sub_ps (reciprocalRoot (kept), one));
+    }
+}
