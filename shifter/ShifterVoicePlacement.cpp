@@ -17,7 +17,6 @@ namespace
     // frame's, in shares of the frames' spacing: the hop between them stays
     // within 25 % of its steady length.
     constexpr double maxLeadInStep = 0.25;
-    constexpr double nearRatioOne = 1.05;
 
     // After a ratio jump the old and new outputs cross-fade over N/32 output
     // samples (1.3 ms at 48 kHz with N = 2048, and the same time at the larger N
@@ -97,17 +96,19 @@ double ShifterVoice::placementSpan() const
 
 double ShifterVoice::steadyLeadIn() const
 {
-    // In positions, at the geometry's ratio r (1 and above, unfloored):
-    // (N - N / r) / 2 - (N / 8 - N / (8 r)) / 2 = (7 / 16) N (1 - 1 / r).
-    // Near ratio 1 (where it would be under 2.2 % of N) it is 0, so frames
-    // that glide across ratio 1 meet the frames below it placed as those
-    // expect: with a lead-in left there, one glide (1.1 -> 0.9 over 300 ms,
-    // N = 8192) cancelled briefly.
+    // In positions, at the geometry's ratio r (1 and above): (N - N / r) / 2
+    // less the mean age of the analysis a synthesis uses. The syntheses,
+    // r to an analysis hop, fall anywhere between two analyses, so the ages
+    // are spread evenly over the hop's frames: (analysisHop - 1) / 2 on
+    // average. (Taken as (analysisHop - hop) / 2, as if the syntheses fell
+    // on the analyses, 400 ms bursts came 0.9 .. 2.3 ms late.) It is never
+    // negative, so frames that glide across ratio 1 meet the frames below it
+    // placed as those expect (at the read position): with a lead-in left
+    // there, one glide (1.1 -> 0.9 over 300 ms, N = 8192) cancelled briefly.
+    // Up to ratio 8 / 7, where it would be, the syntheses come that much late.
     const double r = (double) geometry.ratio;
     const double n = (double) frameSize();
-    if (r < nearRatioOne)
-        return 0.0;
-    return 0.5 * (n - n / r) - 0.5 * (double) FrameGeometry::hopFraction * (n - n / r);
+    return std::max (0.5 * (n - n / r) - 0.5 * (double) (geometry.analysisHop - 1), 0.0);
 }
 
 void ShifterVoice::measurePlacedSpan (double readStart)
