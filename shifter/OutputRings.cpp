@@ -162,88 +162,142 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
 
 void OutputRings::addPlanned (const Frame& frame, int count)
 {
-    // Frame sample i, interpolated towards i + 1 by t, under the synthesis
-    // windows at wi, for every channel. Each band's weight takes the window
+    // Frame sample i, read at fraction t towards i + 1, under the synthesis
+    // windows at i, for every channel. Each band's weight takes the window
     // product a steady partial carries there: the analysis window where the
     // frame is read times the band's synthesis window. Four positions at a
-    // time where they lie side by side in the rings (all but across the
-    // ring's wrap), with the same arithmetic as one at a time.
-    int c = 0;
-    for (; c + 4 <= count; c += 4)
+    // time; added four at once where they lie side by side in the rings (all
+    // but across the ring's wrap), with the same arithmetic as one at a time.
+    // Where all four read whole samples they take them as they are; else the
+    // four are read through the sinc together (whole samples come out whole).
+    for (int c = 0; c < count; c += 4)
     {
-        const int at = plan.position[c];
-        const __m128 between = _mm_cmpneq_ps (_mm_loadu_ps (plan.fraction + c), _mm_setzero_ps());
-        if (plan.position[c + 3] != at + 3 || _mm_movemask_ps (between) != 0)
+        const int k = std::min (4, count - c);
+        bool between = false;
+        for (int e = c; e < c + k; ++e)
+            between = between || plan.fraction[e] != 0.0f;
+        const bool sideBySide = k == 4 && plan.position[c + 3] == plan.position[c] + 3;
+        if (! between && ! sideBySide)
         {
-            for (int e = c; e < c + 4; ++e)
+            for (int e = c; e < c + k; ++e)
                 addOne (frame, e);
             continue;
         }
 
-        const int* i = plan.index + c;
-        const __m128 t = _mm_loadu_ps (plan.fraction + c);
-        const __m128 share = frame.fadeIn != nullptr ? _mm_loadu_ps (plan.share + c) : _mm_set1_ps (1.0f);
-        const float* w1 = frame.lowWindow;
-        const float* w2 = frame.highWindow;
-        const __m128 lowShape = _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]);
-        const __m128 lowWindow = _mm_mul_ps (lowShape, share);
-        const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[i[0]], w2[i[1]], w2[i[2]], w2[i[3]]), share);
+        __m128 lowSample[maxChannels], highSample[maxChannels];
+        if (between)
+            readThroughSinc (frame, c, k, lowSample, highSample);
+        else
+            for (int ch = 0; ch < frame.channels; ++ch)
+            {
+                lowSample[ch] = readStraight (frame.low[ch], plan.index + c, plan.fraction + c);
+                highSample[ch] = readStraight (frame.high[ch], plan.index + c, plan.fraction + c);
+            }
+
+        if (sideBySide)
+        {
+            addSideBySide (frame, c, lowSample, highSample);
+            continue;
+        }
+        alignas (16) float lows[maxChannels][4], highs[maxChannels][4];
         for (int ch = 0; ch < frame.channels; ++ch)
         {
-            addInterpolated (frame.low[ch], i, t, lowWindow, low[ch] + at);
-            addInterpolated (frame.high[ch], i, t, highWindow, high[ch] + at);
+            _mm_store_ps (lows[ch], lowSample[ch]);
+            _mm_store_ps (highs[ch], highSample[ch]);
         }
-        // the windows are read where the frame is, so the low one is the analysis window there
-        _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (lowShape, lowWindow)));
-        _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (lowShape, highWindow)));
+        for (int e = 0; e < k; ++e)
+        {
+            float lowAt[maxChannels] = {}, highAt[maxChannels] = {};
+            for (int ch = 0; ch < frame.channels; ++ch)
+            {
+                lowAt[ch] = lows[ch][e];
+                highAt[ch] = highs[ch][e];
+            }
+            addSamples (frame, c + e, lowAt, highAt);
+        }
     }
-    for (; c < count; ++c)
-        addOne (frame, c);
 }
 
-void OutputRings::addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring)
+__m128 OutputRings::readStraight (const float* source, const int* i, const float* t)
 {
     __m128 s0, s1;
     voiceMath::loadPairs (source, i, s0, s1);
-    const __m128 sample = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), t));
-    _mm_storeu_ps (ring, _mm_add_ps (_mm_loadu_ps (ring), _mm_mul_ps (sample, window)));
+    return _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), _mm_loadu_ps (t)));
+}
+
+void OutputRings::readThroughSinc (const Frame& frame, int c, int count, __m128* lowSample, __m128* highSample)
+{
+    if (! framePadded)
+        padFrame (frame);
+    // frame sample i - 15 is padded sample i + 1; lanes past `count` repeat the last read
+    int from[4];
+    float t[4];
+    for (int e = 0; e < 4; ++e)
+    {
+        const int x = c + std::min (e, count - 1);
+        from[e] = plan.index[x] + 1;
+        t[e] = plan.fraction[x];
+    }
+    const int second = frame.channels > 1 ? 1 : 0;
+    const float* const signals[4] = { paddedLow[0], paddedHigh[0], paddedLow[second], paddedHigh[second] };
+    alignas (16) float read[16];
+    sinc.readFour (signals, from, t, read);
+    for (int ch = 0; ch < frame.channels; ++ch)
+    {
+        lowSample[ch] = _mm_load_ps (read + 8 * ch);
+        highSample[ch] = _mm_load_ps (read + 8 * ch + 4);
+    }
+}
+
+void OutputRings::addSideBySide (const Frame& frame, int c, const __m128* lowSample, const __m128* highSample)
+{
+    const int at = plan.position[c];
+    const int* i = plan.index + c;
+    const __m128 share = frame.fadeIn != nullptr ? _mm_loadu_ps (plan.share + c) : _mm_set1_ps (1.0f);
+    const float* w1 = frame.lowWindow;
+    const float* w2 = frame.highWindow;
+    const __m128 lowShape = _mm_setr_ps (w1[i[0]], w1[i[1]], w1[i[2]], w1[i[3]]);
+    const __m128 lowWindow = _mm_mul_ps (lowShape, share);
+    const __m128 highWindow = _mm_mul_ps (_mm_setr_ps (w2[i[0]], w2[i[1]], w2[i[2]], w2[i[3]]), share);
+    for (int ch = 0; ch < frame.channels; ++ch)
+    {
+        float* lo = low[ch] + at;
+        float* hi = high[ch] + at;
+        _mm_storeu_ps (lo, _mm_add_ps (_mm_loadu_ps (lo), _mm_mul_ps (lowSample[ch], lowWindow)));
+        _mm_storeu_ps (hi, _mm_add_ps (_mm_loadu_ps (hi), _mm_mul_ps (highSample[ch], highWindow)));
+    }
+    // the windows are read where the frame is, so the low one is the analysis window there
+    _mm_storeu_ps (lowWeight + at, _mm_add_ps (_mm_loadu_ps (lowWeight + at), _mm_mul_ps (lowShape, lowWindow)));
+    _mm_storeu_ps (highWeight + at, _mm_add_ps (_mm_loadu_ps (highWeight + at), _mm_mul_ps (lowShape, highWindow)));
 }
 
 void OutputRings::addOne (const Frame& frame, int c)
 {
-    const int at = plan.position[c], i = plan.index[c];
+    // (t is 0 here: sample i itself, as readStraight reads it)
+    const int i = plan.index[c];
     const float t = plan.fraction[c];
-    const float share = frame.fadeIn != nullptr ? plan.share[c] : 1.0f;
-    const float lowWindow = frame.lowWindow[i] * share, highWindow = frame.highWindow[i] * share;
-    lowWeight[at] += frame.lowWindow[i] * lowWindow;
-    highWeight[at] += frame.lowWindow[i] * highWindow;
-    if (t != 0.0f)
-    {
-        if (! framePadded)
-            padFrame (frame);
-        alignas (16) float taps[SincTable::taps];
-        sinc.tapsAt (t, taps);
-        // frame sample i - 15 is padded sample i + 1
-        const int from = i + 1;
-        const int second = frame.channels > 1 ? 1 : 0;
-        alignas (16) float read[4];
-        _mm_store_ps (read, SincTable::applyFour (taps, paddedLow[0] + from, paddedHigh[0] + from, paddedLow[second] + from, paddedHigh[second] + from));
-        for (int ch = 0; ch < frame.channels; ++ch)
-        {
-            low[ch][at] += read[2 * ch] * lowWindow;
-            high[ch][at] += read[2 * ch + 1] * highWindow;
-        }
-        return;
-    }
-
+    float lowSample[maxChannels] = {}, highSample[maxChannels] = {};
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         const float* lo = frame.low[ch];
         const float* hi = frame.high[ch];
-        const float lowSample = lo[i] + (lo[i + 1] - lo[i]) * t;
-        const float highSample = hi[i] + (hi[i + 1] - hi[i]) * t;
-        low[ch][at] += lowSample * lowWindow;
-        high[ch][at] += highSample * highWindow;
+        lowSample[ch] = lo[i] + (lo[i + 1] - lo[i]) * t;
+        highSample[ch] = hi[i] + (hi[i + 1] - hi[i]) * t;
+    }
+    addSamples (frame, c, lowSample, highSample);
+}
+
+void OutputRings::addSamples (const Frame& frame, int c, const float* lowSample, const float* highSample)
+{
+    const int at = plan.position[c], i = plan.index[c];
+    const float share = frame.fadeIn != nullptr ? plan.share[c] : 1.0f;
+    const float lowWindow = frame.lowWindow[i] * share, highWindow = frame.highWindow[i] * share;
+    lowWeight[at] += frame.lowWindow[i] * lowWindow;
+    highWeight[at] += frame.lowWindow[i] * highWindow;
+    for (int ch = 0; ch < frame.channels; ++ch)
+    {
+        low[ch][at] += lowSample[ch] * lowWindow;
+        high[ch][at] += highSample[ch] * highWindow;
     }
 }
 

@@ -149,8 +149,12 @@ private:
 
     void addPlanned (const Frame& frame, int count); // [audio]
     static __m128 makeUpGains (__m128 w); // [audio]
+    // samples i[0 .. 3] read along the straight line to the next, at t[0 .. 3]
+    static __m128 readStraight (const float* source, const int* i, const float* t); // [audio]
+    void readThroughSinc (const Frame& frame, int c, int count, __m128* lowSample, __m128* highSample); // [audio]
+    void addSideBySide (const Frame& frame, int c, const __m128* lowSample, const __m128* highSample); // [audio]
     void addOne (const Frame& frame, int c); // [audio]
-    static void addInterpolated (const float* source, const int* i, __m128 t, __m128 window, float* ring); // [audio]
+    void addSamples (const Frame& frame, int c, const float* lowSample, const float* highSample); // [audio]
     void padFrame (const Frame& frame); // [audio]
 
     const int frameSize; // N

@@ -36,6 +36,18 @@ SincTable::SincTable()
     for (int p : { 0, phases })
         for (int j = 0; j < taps; ++j)
             table[p * taps + j] = j == halfTaps - 1 + p / phases ? 1.0f : 0.0f;
+
+    useKernel (Kernel::avx2);
+}
+
+void SincTable::useKernel (Kernel kernel)
+{
+    current = kernel == Kernel::avx2 && hasAvx2() ? Kernel::avx2 : Kernel::sse2;
+}
+
+bool SincTable::hasAvx2()
+{
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }
 
 const SincTable& SincTable::shared()
@@ -79,4 +91,24 @@ __m128 SincTable::applyFour (const float* tapValues, const float* a, const float
     }
     _MM_TRANSPOSE4_PS (sa, sb, sc, sd);
     return _mm_add_ps (_mm_add_ps (sa, sb), _mm_add_ps (sc, sd));
+}
+
+void SincTable::readFour (const float* const* signals, const int* from, const float* t, float* out) const
+{
+    if (current == Kernel::avx2)
+    {
+        sincReadFourAvx2 (table, signals, from, t, out);
+        return;
+    }
+
+    alignas (16) float read[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        alignas (16) float tapValues[taps];
+        tapsAt (t[k], tapValues);
+        _mm_store_ps (read[k], applyFour (tapValues, signals[0] + from[k], signals[1] + from[k], signals[2] + from[k], signals[3] + from[k]));
+    }
+    for (int s = 0; s < 4; ++s)
+        for (int k = 0; k < 4; ++k)
+            out[4 * s + k] = read[k][s];
 }

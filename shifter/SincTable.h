@@ -20,6 +20,13 @@ public:
     static constexpr int taps = 2 * halfTaps;
     static constexpr int phases = 256;
 
+    enum class Kernel
+    {
+        sse2,
+        avx2 // with FMA: rounds the sums differently from sse2
+    };
+
+    // The AVX2 kernel where the processor has it (and FMA).
     SincTable(); // [message]
 
     // One table for every user: built at the first call, which must come
@@ -42,6 +49,20 @@ public:
     // the same arithmetic as apply.
     static __m128 applyFour (const float* tapValues, const float* a, const float* b, const float* c, const float* d); // [audio]
 
+    // Four signals, each read at four places: out[4 s + k] is signals[s]
+    // read at sample from[k] + halfTaps - 1 + t[k] (0 <= t[k] < 1), as
+    // tapsAt and applyFour read it (the sse2 kernel gives their bits).
+    void readFour (const float* const* signals, const int* from, const float* t, float* out) const; // [audio]
+
+    // The kernel readFour uses: AVX2 only where the processor has it.
+    void useKernel (Kernel kernel); // [message]
+    Kernel kernel() const { return current; }
+    static bool hasAvx2(); // [any thread]
+
 private:
     OwnedBuffer<float> table; // (phases + 1) rows of `taps`: fraction p / phases in row p
+    Kernel current = Kernel::sse2;
 };
+
+// readFour's AVX2 + FMA kernel, in SincTableAvx2.cpp; `table` as SincTable holds it.
+void sincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]

@@ -10,25 +10,56 @@
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
+    constexpr SincTable::Kernel kernels[] = { SincTable::Kernel::sse2, SincTable::Kernel::avx2 };
 
-    // The value the taps read at i + t from x, as OutputRings and the
-    // stretched analysis read do.
+    // The value the taps read at i + t from x, as the stretched analysis reads it.
     float readAt (const SincTable& sinc, const std::vector<float>& x, int i, float t)
     {
         alignas (16) float taps[SincTable::taps];
         sinc.tapsAt (t, taps);
         return SincTable::apply (taps, x.data() + i - (SincTable::halfTaps - 1));
     }
+
+    // Four reads of one signal through readFour, as OutputRings reads: x at
+    // i[k] + t[k] in out[k].
+    void readFourAt (const SincTable& sinc, const std::vector<float>& x, const int* i, const float* t, float* out)
+    {
+        const float* const signals[4] = { x.data(), x.data(), x.data(), x.data() };
+        int from[4];
+        for (int k = 0; k < 4; ++k)
+            from[k] = i[k] - (SincTable::halfTaps - 1);
+        float read[16];
+        sinc.readFour (signals, from, t, read);
+        for (int k = 0; k < 4; ++k)
+            out[k] = read[k];
+    }
+
+    const char* name (SincTable::Kernel kernel) { return kernel == SincTable::Kernel::avx2 ? "avx2" : "sse2"; }
 }
 
 TEST (SincTable, ReadsWholeSamplesExactly)
 {
-    const SincTable sinc;
+    SincTable sinc;
     std::vector<float> x (64);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = std::sin (0.37f * (float) i) * 1e3f + (float) i;
     for (int i = SincTable::halfTaps; i < 64 - SincTable::halfTaps; ++i)
         ASSERT_EQ (readAt (sinc, x, i, 0.0f), x[(size_t) i]) << "sample " << i;
+
+    for (auto kernel : kernels)
+    {
+        SCOPED_TRACE (name (kernel));
+        sinc.useKernel (kernel);
+        for (int i = SincTable::halfTaps; i + 3 < 64 - SincTable::halfTaps; ++i)
+        {
+            const int at[4] = { i, i + 1, i + 2, i + 3 };
+            const float t[4] = {};
+            float out[4];
+            readFourAt (sinc, x, at, t, out);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ (out[k], x[(size_t) (i + k)]) << "sample " << i + k;
+        }
+    }
 }
 
 TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
@@ -38,7 +69,7 @@ TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
     // (about -80 dB: the images a read leaves). Straight lines between the
     // samples miss a sine at 0.4 of the rate by up to 0.19 of its amplitude.
     constexpr double tolerance = 2e-4;
-    const SincTable sinc;
+    SincTable sinc;
     for (double cycles : { 0.01, 0.1, 0.25, 0.33, 0.4 })
     {
         SCOPED_TRACE (testing::Message() << cycles << " cycles per sample");
@@ -50,6 +81,65 @@ TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
             {
                 const double expected = std::sin (twoPi * cycles * ((double) i + t) + 0.3);
                 ASSERT_NEAR (readAt (sinc, x, i, t), expected, tolerance) << "at " << i << " + " << t;
+                for (auto kernel : kernels)
+                {
+                    sinc.useKernel (kernel);
+                    const int at[4] = { i, i + 7, i - 5, i + 1 };
+                    const float fractions[4] = { t, 0.5f * t, 0.0f, 1.0f - t };
+                    float out[4];
+                    readFourAt (sinc, x, at, fractions, out);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const double g = (double) at[k] + fractions[k];
+                        ASSERT_NEAR (out[k], std::sin (twoPi * cycles * g + 0.3), tolerance) << name (kernel) << " at " << g;
+                    }
+                }
             }
     }
+}
+
+TEST (SincTable, KernelsReadFourSignalsAsTapsAndApplyDo)
+{
+    // Four different signals at four places each: the SSE2 kernel gives the
+    // bits of tapsAt and applyFour; the AVX2 kernel sums in another order
+    // and with fused multiply-adds, so it agrees to within the rounding of
+    // 32 products of values up to 1 (taps summing to about 1).
+    constexpr float roundingTolerance = 1e-6f;
+    SincTable sse2, avx2;
+    sse2.useKernel (SincTable::Kernel::sse2);
+    avx2.useKernel (SincTable::Kernel::avx2);
+    ASSERT_EQ (sse2.kernel(), SincTable::Kernel::sse2);
+    if (! SincTable::hasAvx2())
+        GTEST_SKIP() << "no AVX2 and FMA here";
+    ASSERT_EQ (avx2.kernel(), SincTable::Kernel::avx2);
+
+    std::vector<float> x[4];
+    for (int s = 0; s < 4; ++s)
+        for (int j = 0; j < 200; ++j)
+            x[s].push_back (std::sin (0.731f * (float) (j * (s + 1)) + (float) s) * std::cos (0.05f * (float) j));
+    const float* const signals[4] = { x[0].data(), x[1].data(), x[2].data(), x[3].data() };
+
+    const float fractions[] = { 0.0f, 1e-6f, 0.0039f, 0.25f, 0.5f, 0.61803f, 0.99999f };
+    for (int start : { 0, 1, 37, 150 })
+        for (float t0 : fractions)
+        {
+            SCOPED_TRACE (testing::Message() << "from " << start << " at " << t0);
+            const int from[4] = { start, start + 3, start + 11, start + 2 };
+            const float t[4] = { t0, 0.7f, t0 * 0.5f, 0.0f };
+            float wide[16], narrow[16];
+            avx2.readFour (signals, from, t, wide);
+            sse2.readFour (signals, from, t, narrow);
+            for (int k = 0; k < 4; ++k)
+            {
+                alignas (16) float taps[SincTable::taps];
+                sse2.tapsAt (t[k], taps);
+                alignas (16) float one[4];
+                _mm_store_ps (one, SincTable::applyFour (taps, signals[0] + from[k], signals[1] + from[k], signals[2] + from[k], signals[3] + from[k]));
+                for (int s = 0; s < 4; ++s)
+                {
+                    ASSERT_EQ (narrow[4 * s + k], one[s]) << "signal " << s << ", read " << k;
+                    ASSERT_NEAR (wide[4 * s + k], one[s], roundingTolerance) << "signal " << s << ", read " << k;
+                }
+            }
+        }
 }

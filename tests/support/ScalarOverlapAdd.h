@@ -65,12 +65,16 @@ namespace scalarOverlapAdd
         // Between two samples the N-periodic frame is read through the sinc.
         float between (const std::vector<float>& frame, int i, float t) const
         {
-            alignas (16) float taps[SincTable::taps];
-            sinc.tapsAt (t, taps);
+            // (the kernel the rings' shared table uses: both pick the processor's)
             std::vector<float> around (SincTable::taps);
             for (int m = 0; m < SincTable::taps; ++m)
                 around[(size_t) m] = frame[(size_t) ((i + m - (SincTable::halfTaps - 1) + n) % n)];
-            return SincTable::apply (taps, around.data());
+            const float* const signals[4] = { around.data(), around.data(), around.data(), around.data() };
+            const int from[4] = {};
+            const float at[4] = { t, t, t, t };
+            float read[16];
+            sinc.readFour (signals, from, at, read);
+            return read[0];
         }
 
         static float makeUp (float w)
