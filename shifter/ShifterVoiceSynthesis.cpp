@@ -244,19 +244,27 @@ void ShifterVoice::splitPartials()
     float* const share = partialBandMask;
     const int bins = groupedBins();
     const int last = halfSize - 1;
+    // (a region's bins share their peak's share: found once per region)
+    int sharePeak = -1;
+    float peakShare = 0.0f;
     for (int k = 0; k < bins; ++k)
     {
         const int p = binPeak[k];
-        float centre = (float) p;
-        if (p > 0 && p < last)
+        if (p != sharePeak)
         {
-            const float curvature = m[p - 1] - 2.0f * m[p] + m[p + 1];
-            if (curvature < 0.0f)
-                centre += std::clamp (0.5f * (m[p - 1] - m[p + 1]) / curvature, -0.5f, 0.5f);
+            float centre = (float) p;
+            if (p > 0 && p < last)
+            {
+                const float curvature = m[p - 1] - 2.0f * m[p] + m[p + 1];
+                if (curvature < 0.0f)
+                    centre += std::clamp (0.5f * (m[p - 1] - m[p + 1]) / curvature, -0.5f, 0.5f);
+            }
+            const int i = std::min ((int) centre, last - 1);
+            peakShare = mask[i] + (mask[i + 1] - mask[i]) * (centre - (float) i);
+            sharePeak = p;
         }
-        const int i = std::min ((int) centre, last - 1);
         const bool inLobe = std::abs (k - p) <= partialLobeBins;
-        share[k] = inLobe ? mask[i] + (mask[i + 1] - mask[i]) * (centre - (float) i) : mask[k];
+        share[k] = inLobe ? peakShare : mask[k];
     }
 }
 
