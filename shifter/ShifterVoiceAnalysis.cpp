@@ -54,6 +54,18 @@ namespace
         return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
     }
 
+    // The largest of x[0 .. count - 1] (count a multiple of 4), four lanes at
+    // a time; as std::max_element finds it, a NaN included: skipped, unless
+    // it is the first.
+    inline float largest (const float* x, int count) // [audio]
+    {
+        __m128 top = _mm_set1_ps (x[0]);
+        for (int k = 0; k < count; k += 4)
+            top = _mm_max_ps (_mm_loadu_ps (x + k), top);
+        top = _mm_max_ps (_mm_shuffle_ps (top, top, _MM_SHUFFLE (1, 0, 3, 2)), top);
+        top = _mm_max_ps (_mm_shuffle_ps (top, top, _MM_SHUFFLE (2, 3, 0, 1)), top);
+        return _mm_cvtss_f32 (top);
+    }
 }
 
 //==============================================================================
@@ -521,7 +533,7 @@ void ShifterVoice::shapeRegions (int ch)
     float* shaped = shapedMagnitude[ch];
     const int bins = halfSize;
     const float edge = (float) (bins - 1);
-    const float strongest = *std::max_element (mag, mag + bins);
+    const float strongest = largest (mag, bins);
     const float weakestPartial = std::max (strongest * partialRange, EnvelopeSmoother::floor);
 
     const auto envelopeAt = [env, bins] (float position) // [audio] 0 .. N/2 - 1
