@@ -66,32 +66,50 @@ namespace voiceMath
     template <typename Region>
     void forEachPeakRegion (const float* m, int bins, Region&& region)
     {
-        // (the lowest bin's level is kept beside its index, so no bin waits
-        // for the last one's comparison to read it)
-        int lastPeak = -1, lowest = 0;
-        float lowestLevel = 0.0f;
-        for (int k = 0; k < bins; ++k)
+        int lastPeak = -1;
+        const auto atPeak = [&] (int k)
         {
-            if (k == lastPeak + 1 || m[k] < lowestLevel)
-            {
-                lowest = k;
-                lowestLevel = m[k];
-            }
-
-            const bool rising = k == 0 || m[k] > m[k - 1];
-            const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
-            if (! (rising && notFalling))
-                continue;
-
             if (lastPeak < 0)
                 region (0, k + 1, k);
             else
             {
+                // the first of the lowest bins after the last peak, up to this one
+                int lowest = lastPeak + 1;
+                float lowestLevel = m[lowest];
+                for (int j = lowest + 1; j <= k; ++j)
+                    if (m[j] < lowestLevel)
+                    {
+                        lowest = j;
+                        lowestLevel = m[j];
+                    }
                 region (lastPeak + 1, lowest + 1, lastPeak);
                 region (lowest + 1, k + 1, k);
             }
             lastPeak = k;
+        };
+        const auto isPeak = [m, bins] (int k)
+        {
+            const bool rising = k == 0 || m[k] > m[k - 1];
+            const bool notFalling = k == bins - 1 || m[k] >= m[k + 1];
+            return rising && notFalling;
+        };
+
+        // The peaks four bins at a time between the ends, which have only one
+        // neighbour each.
+        int k = 0;
+        for (; k < bins && k < 4; ++k)
+            if (isPeak (k))
+                atPeak (k);
+        for (; k + 5 <= bins; k += 4)
+        {
+            const __m128 x = _mm_loadu_ps (m + k);
+            const __m128 peaks = _mm_and_ps (_mm_cmpgt_ps (x, _mm_loadu_ps (m + k - 1)), _mm_cmpge_ps (x, _mm_loadu_ps (m + k + 1)));
+            for (int bits = _mm_movemask_ps (peaks); bits != 0; bits &= bits - 1)
+                atPeak (k + __builtin_ctz ((unsigned) bits));
         }
+        for (; k < bins; ++k)
+            if (isPeak (k))
+                atPeak (k);
         if (lastPeak >= 0)
             region (lastPeak + 1, bins, lastPeak);
     }
