@@ -144,6 +144,7 @@ private:
     void applyRatioJump(); // [audio]
     CrossFade placeCrossFade() const; // [audio]
     void recordOldPhases (int elapsed); // [audio]
+    double continuedSpan() const; // [audio]
     void continuePhases (int channel); // [audio]
 
     //==============================================================================
@@ -258,7 +259,7 @@ private:
     // analysisSpan: input frames between the last two analyses. advanceSpan:
     // the frames (input samples, or frame samples at 1 and above) the phase
     // advances cover; one analysis hop unless a change of framing re-measured
-    // them (see reframeAdvances).
+    // them (see reframeAdvances) or a jump continued them (continuePhases).
     float analysisFraming = 1.0f;
     float synthesisFraming = 1.0f;
     int analysisSpan = 0;

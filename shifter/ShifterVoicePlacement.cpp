@@ -251,6 +251,14 @@ void ShifterVoice::recordOldPhases (int elapsed)
     }
 }
 
+double ShifterVoice::continuedSpan() const
+{
+    // The input (frame samples at 1 and above) a continued frame's advances
+    // cover: an analysis hop of the new framing, the frames' span at 1 and
+    // above.
+    return geometry.stretched() ? (double) geometry.analysisHop : geometry.frameSpan();
+}
+
 void ShifterVoice::continuePhases (int ch)
 {
     // The first frame after a jump, placed at the read position: every peak's
@@ -259,9 +267,15 @@ void ShifterVoice::continuePhases (int ch)
     // advance is the one that frequency makes over an analysis hop of the new
     // framing (at 1 and above, the frames' span), for the syntheses before the
     // next analysis (the last measured one may straddle two framings). The
-    // other bins then follow their peaks.
+    // other bins then follow their peaks; their own advances, which tell the
+    // partials they hold, are turned over the same span, advanceSpan once
+    // every channel is continued (see synthesiseFrame). Left over the old
+    // geometry's span, a bin beside its peak measured another frequency than
+    // the peak at the next synthesis, and counted as a partial of its own (a
+    // 100 Hz tone jumping from ratio 24 to 1.12 at N = 2048 dipped 7.6 dB).
     const double framing = (double) geometry.framing();
-    const double hop = geometry.stretched() ? (double) geometry.analysisHop : geometry.frameSpan();
+    const double hop = continuedSpan();
+    const double binRate = twoPi / ((double) frameSize() * (double) analysisFraming);
     const double half = (double) halfSize;
     const double reach = (double) bridge.crossFade().centre() * (double) geometry.ratio;
     const double mapping = (double) bridge.framingRatio();
@@ -274,7 +288,16 @@ void ShifterVoice::continuePhases (int ch)
     for (int k = 0; k < bins; ++k)
     {
         if (phaseMode[k] == lockToPeak)
+        {
+            if ((binRestart[k] & restartedNow) == 0)
+            {
+                const double measured = std::atan2 ((double) advance.im[k], (double) advance.re[k]);
+                const auto turn = (float) wrapped (rateNearBin (measured, binRate * (double) k, advanceSpan) * hop);
+                advance.re[k] = std::cos (turn);
+                advance.im[k] = std::sin (turn);
+            }
             continue;
+        }
 
         const double mapped = std::min ((double) k * mapping, half - 1.0);
         const int old = (int) std::lround (mapped);

@@ -148,6 +148,8 @@ void ShifterVoice::synthesiseFrame()
         synthesise (ch);
     coherenceGain.endFrame (geometry.ratio != 1.0f ? partialBandMask : frameBandMask, geometry.activeBins);
     reframedAdvancesUsed = advancesReframed;
+    if (continuing)
+        advanceSpan = continuedSpan();
 
     // Every pending restart has now been taken up; after a jump the continued
     // phases replace them all.

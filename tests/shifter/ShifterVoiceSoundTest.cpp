@@ -414,6 +414,18 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         // frames unwind a lead-in (the one the delay takes) while they are
         // bridged as jumps: -6.2 dB for 15 ms.
         { 8192, 48000.0, 1000.0, 4.0f, 0.5f, 0.1, 6.5 },
+        // Down to just above ratio 1 from beyond the length floor: the
+        // frames after the jump follow at a much shorter span than the
+        // advances last measured, and a bin beside its peak must not seem to
+        // hold a partial of its own.
+        { 2048, 48000.0, 100.0, 24.0f, 1.12f, 0.0 },
+        { 2048, 48000.0, 100.0, 96.0f, 1.33f, 0.0 },
+        { 2048, 48000.0, 300.0, 24.0f, 1.12f, 0.0 },
+        { 2048, 48000.0, 300.0, 24.0f, 1.33f, 0.05 },
+        { 4096, 48000.0, 100.0, 24.0f, 1.12f, 0.0 },
+        { 4096, 48000.0, 100.0, 24.0f, 1.12f, 0.01 },
+        { 4096, 48000.0, 150.0, 48.0f, 1.12f, 0.0 },
+        { 4096, 48000.0, 440.0, 48.0f, 1.33f, 0.0 },
     };
     for (const auto& c : cases)
     {
