@@ -65,8 +65,11 @@ void OutputRings::readAndClear (float* const* out, int offset, int count, int nu
             continue;
         }
 
-        const __m128 lowGain = makeUpGains (_mm_loadu_ps (lowWeight + at));
-        const __m128 highGain = makeUpGains (_mm_loadu_ps (highWeight + at));
+        // Lanes a frame has reached below ratio 1 are made up exactly.
+        const __m128 covered = _mm_cmplt_ps (_mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps ((float) std::min (coverage, 4)));
+        const __m128 exact = _mm_and_ps (covered, _mm_cmplt_ps (_mm_loadu_ps (positionRatio + at), _mm_set1_ps (1.0f)));
+        const __m128 lowGain = makeUpGains (_mm_loadu_ps (lowWeight + at), exact);
+        const __m128 highGain = makeUpGains (_mm_loadu_ps (highWeight + at), exact);
         for (int ch = 0; ch < numChannels; ++ch)
             _mm_storeu_ps (out[ch] + offset + done, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (low[ch] + at), lowGain), _mm_mul_ps (_mm_loadu_ps (high[ch] + at), highGain)));
         for (int ch = 0; ch < maxChannels; ++ch)
@@ -82,14 +85,18 @@ void OutputRings::readAndClear (float* const* out, int offset, int count, int nu
     }
 }
 
-__m128 OutputRings::makeUpGains (__m128 w)
+__m128 OutputRings::makeUpGains (__m128 w, __m128 exact)
 {
-    // makeUpGain lane by lane: every branch's value, then the one that applies.
+    // makeUpGain, or exactMakeUpGain where exact is set, lane by lane: every
+    // branch's value, then the one that applies.
     constexpr float smallest = lowWeightBound / maxMakeUp;
+    constexpr float smallestExact = fullWeight / maxMakeUp;
     const __m128 low = _mm_set1_ps (lowWeightBound), high = _mm_set1_ps (highWeightBound);
     const __m128 floored = _mm_div_ps (low, select (_mm_cmplt_ps (w, _mm_set1_ps (smallest)), _mm_set1_ps (smallest), w));
     const __m128 inRange = select (_mm_cmpge_ps (w, low), _mm_set1_ps (1.0f), floored);
-    return select (_mm_cmpgt_ps (w, high), _mm_div_ps (high, w), inRange);
+    const __m128 plain = select (_mm_cmpgt_ps (w, high), _mm_div_ps (high, w), inRange);
+    const __m128 exactGain = _mm_div_ps (_mm_set1_ps (fullWeight), select (_mm_cmplt_ps (w, _mm_set1_ps (smallestExact)), _mm_set1_ps (smallestExact), w));
+    return select (exact, exactGain, plain);
 }
 
 void OutputRings::addFrame (const Frame& frame, const Read& read)

@@ -70,8 +70,9 @@ public:
     void readAndClear (float* out, int numChannels) // [audio]
     {
         const int at = readPos;
-        const float lowGain = makeUpGain (lowWeight[at]);
-        const float highGain = makeUpGain (highWeight[at]);
+        const bool exact = coverage > 0 && positionRatio[at] < 1.0f;
+        const float lowGain = exact ? exactMakeUpGain (lowWeight[at]) : makeUpGain (lowWeight[at]);
+        const float highGain = exact ? exactMakeUpGain (highWeight[at]) : makeUpGain (highWeight[at]);
         for (int ch = 0; ch < numChannels; ++ch)
             out[ch] = low[ch][at] * lowGain + high[ch][at] * highGain;
 
@@ -134,6 +135,18 @@ private:
         return lowWeightBound / (w < smallest ? smallest : w);
     }
 
+    // Below ratio 1 the frames are N long but land a synthesis hop of
+    // analysisHop / r apart (511.24 samples at -5 st, N = 4096), not the N / 8
+    // both bands' windows overlap-add flat at: their sum ripples at the
+    // synthesis rate (the narrow high-band arch by up to 1.2 %, lines 50 dB
+    // under every high partial). Positions read below ratio 1 are therefore
+    // made up for exactly the weight they received, up by at most 1024x.
+    static float exactMakeUpGain (float w) // [audio]
+    {
+        constexpr float smallest = fullWeight / maxMakeUp;
+        return fullWeight / (w < smallest ? smallest : w);
+    }
+
     // Where the positions of one chunk of a frame read it: ring position,
     // frame read, sample and fraction (the windows are read at the sample
     // too) and the new output's share (where a jump fades in).
@@ -148,7 +161,7 @@ private:
     };
 
     void addPlanned (const Frame& frame, int count); // [audio]
-    static __m128 makeUpGains (__m128 w); // [audio]
+    static __m128 makeUpGains (__m128 w, __m128 exact); // [audio]
     // samples i[0 .. 3] read along the straight line to the next, at t[0 .. 3]
     static __m128 readStraight (const float* source, const int* i, const float* t); // [audio]
     void readThroughSinc (const Frame& frame, int c, int count, __m128* lowSample, __m128* highSample); // [audio]

@@ -973,7 +973,14 @@ void ShifterVoice::overlapAddFrame()
     // Below ratio 1 the analysis has stretched the frame by its framing:
     // frame sample s holds the input s * framing after the frame's start, and
     // each position reads the frame at its own ratio over the framing. In
-    // steady state the rate is 1 and the frame goes out as it is.
+    // steady state the rate is 1 and the frame goes out as it is. The hop
+    // its phases advanced for is analysisHop / r, a fraction of a sample
+    // longer than the whole hops the syntheses fall on (the rest is in
+    // hopRemainder): the frame starts that fraction after the read position,
+    // where its phases belong. Landing on whole positions, frames moved by up
+    // to a sample against their phases in a 511/511/511/512 pattern, which
+    // put lines two bins either side of high partials (-15 dBFS by a 40 kHz
+    // sine at -5 st, N = 4096, 96 kHz).
     // At 1 and above the frame is read at each position's ratio until its end
     // (frame sample N), compressed into about N / ratio positions, from
     // framePhase (see placeNextFrame); both windows are read where the frame
@@ -984,7 +991,7 @@ void ShifterVoice::overlapAddFrame()
     const int reach = 2 * frameSize() - 1; // never onto the position being read
     OutputRings::Read read {};
     if (geometry.stretched())
-        read = { 0.0, (double) analysisFraming, reach, geometry.ratio };
+        read = { -(double) hopRemainder, (double) analysisFraming, reach, geometry.ratio };
     else
         read = { framePhase, 1.0, reach, geometry.ratio };
     rings.addFrame (frame, read);

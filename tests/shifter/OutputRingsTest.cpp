@@ -135,6 +135,59 @@ TEST (OutputRings, LaterFramesKeepTheRatiosTheFirstSet)
     EXPECT_EQ (rings.ratioAt (0, unset), unset);
 }
 
+TEST (OutputRings, FramesBelowRatioOneComeOutAtTheirLevelWhateverTheirHop)
+{
+    // Below ratio 1 frames of N samples land analysisHop / r apart, a
+    // fraction of a sample off whole positions and a few samples off the
+    // N / 8 that sine windows overlap-add flat at (the sum of their squares
+    // at 255.24 wavers by 0.1 %). A steady 1 under the analysis window, at
+    // the level frames carry for the steady weight of 4, added at such hops
+    // from its exact (fractional) start, reads out as 1 throughout, through
+    // the one-at-a-time and the four-wide read alike.
+    constexpr double twoPi = 6.283185307179586;
+    // The windows are read at the frame sample below each read, up to a
+    // sample from where the frame is read: 3 .. 5e-4 at fractional hops.
+    constexpr float levelTolerance = 6e-4f;
+    struct Case
+    {
+        float ratio;
+        double hop; // output samples between frames
+    };
+    const Case cases[] = { { 0.5f, 256.0 }, { 0.5f, 254.00002 }, { 0.7491535f, 255.24 }, { 0.6f, 250.5 }, { 0.9f, 255.9 } };
+
+    // the frame's windows and its low band re-filled in place
+    TestFrame f (one);
+    for (int i = 0; i < frameSize; ++i)
+    {
+        f.window[(size_t) i] = (float) std::sin (twoPi * 0.5 * i / (frameSize - 1));
+        f.low[(size_t) i] = 0.25f * f.window[(size_t) i];
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "ratio " << c.ratio << ", hop " << c.hop);
+        OutputRings rings (frameSize);
+        double remainder = 0.0;
+        int read = 0;
+        std::vector<float> out;
+        while (read < 4 * frameSize)
+        {
+            rings.addFrame (f.frame, { -remainder, (double) c.ratio, 2 * frameSize - 1, c.ratio });
+            remainder += c.hop;
+            const int hop = (int) remainder;
+            remainder -= hop;
+            std::vector<float> block ((size_t) hop);
+            float* channels[OutputRings::maxChannels] = { block.data(), block.data() };
+            rings.readAndClear (channels, 0, hop, 1);
+            out.insert (out.end(), block.begin(), block.end());
+            read += hop;
+        }
+        // From where eight frames overlap on.
+        for (size_t j = (size_t) frameSize; j < out.size(); ++j)
+            ASSERT_NEAR (out[j], 1.0f, levelTolerance) << "position " << j;
+    }
+}
+
 TEST (OutputRings, FadeOutHandsTheOldOutputAtFullLevelToTheNew)
 {
     // The old output: a frame of 1s under windows of 1, weight 1 per
@@ -183,17 +236,23 @@ TEST (OutputRings, FourWideAddingMatchesTheScalarTwinBitForBit)
 {
     // Seeded random frames and windows, several overlapping frames at
     // different ratios and framings, mono and stereo: the same operations in
-    // the same order, so the read-out agrees to the bit.
+    // the same order, so the read-out agrees to the bit. The first frame sets
+    // the positions' ratios: above ratio 1, or below it (made up exactly).
     struct Case
     {
         float ratio;
         double framing, start;
     };
-    const Case frames[] = { { 1.5f, 1.0, -7.25 }, { 1.37f, 1.0, 0.0 }, { 0.8f, 0.8, 0.0 }, { 0.61f, 0.75, 0.0 }, { 2.9f, 1.0, 3.5 } };
+    const std::vector<Case> orders[] = {
+        { { 1.5f, 1.0, -7.25 }, { 1.37f, 1.0, 0.0 }, { 0.8f, 0.8, 0.0 }, { 0.61f, 0.75, 0.0 }, { 2.9f, 1.0, 3.5 } },
+        { { 0.8f, 0.8, -0.4 }, { 0.61f, 0.75, 0.0 }, { 1.37f, 1.0, 0.0 }, { 1.5f, 1.0, -7.25 }, { 2.9f, 1.0, 3.5 } },
+    };
 
-    for (int channels : { 1, 2 })
+    for (int run = 0; run < 4; ++run)
     {
-        SCOPED_TRACE (testing::Message() << channels << " channels");
+        const auto& frames = orders[run / 2];
+        const int channels = 1 + run % 2;
+        SCOPED_TRACE (testing::Message() << channels << " channels, first ratio " << frames.front().ratio);
         OutputRings rings (frameSize);
         scalarOverlapAdd::Rings twin (frameSize);
         std::vector<float> low[2], high[2];
@@ -224,7 +283,7 @@ TEST (OutputRings, FourWideAddingMatchesTheScalarTwinBitForBit)
                 float out[OutputRings::maxChannels] = {};
                 rings.readAndClear (out, channels);
                 for (int ch = 0; ch < channels; ++ch)
-                    ASSERT_EQ (out[ch], twin.read (at, ch)) << "position " << at << ", channel " << ch;
+                    ASSERT_EQ (out[ch], twin.read (at, ch, covered > 0)) << "position " << at << ", channel " << ch;
                 for (int ch = 0; ch < 2; ++ch)
                     twin.low[(size_t) ch][(size_t) at] = twin.high[(size_t) ch][(size_t) at] = 0.0f;
                 twin.lowWeight[(size_t) at] = twin.highWeight[(size_t) at] = 0.0f;

@@ -122,10 +122,22 @@ TEST (ShifterVoice, OpenTimbreAddsNoLinesToShiftedSines)
     constexpr double skirtGainDbfs = -84.0;
     const auto knownSkirt = [] (const Sine& s)
     { return s.semitones == 3.0f && s.hz > 980.0 && s.hz < 1015.0; };
+    // Not yet mended either: below ratio 1 a sine shifted into the band
+    // split (700 .. 1000 Hz) leaves lines near 1 kHz at -82 .. -90 dBFS with
+    // the timbre side open (-12 st at 48 kHz, -5 st at 96 kHz), which the
+    // closed side's lines at the synthesis rate used to outdo.
+    constexpr double splitBelowOneDbfs = -80.0;
+    const auto knownSplitBelowOne = [] (const Sine& s)
+    {
+        const double shifted = s.hz * voice::ratioFromSemitones (s.semitones);
+        return s.semitones < 0.0f && shifted > 690.0 && shifted < 1010.0;
+    };
+    const auto floorFor = [&] (const Sine& s)
+    { return knownSkirt (s) ? skirtGainDbfs : (knownSplitBelowOne (s) ? splitBelowOneDbfs : limitDbfs); };
     for (size_t i = 0; i < sines.size(); ++i)
     {
         SCOPED_TRACE (testing::Message() << sines[i].sr << " Hz, " << sines[i].semitones << " st, sine at " << sines[i].hz << " Hz");
-        EXPECT_LT (open[i].levelDbfs, std::max (closed[i].levelDbfs + sameLineDb, knownSkirt (sines[i]) ? skirtGainDbfs : limitDbfs))
+        EXPECT_LT (open[i].levelDbfs, std::max (closed[i].levelDbfs + sameLineDb, floorFor (sines[i])))
             << "open: line at " << open[i].hz << " Hz; closed: " << closed[i].levelDbfs << " dBFS at " << closed[i].hz << " Hz";
     }
 }
@@ -139,7 +151,11 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     // overlap-add and partials split bin by bin across the band split (lines
     // at the synthesis rate, -62 .. -75 dBFS), DC carrying a partial's skirt
     // unshifted (-19 dBFS at +12 st), the formant shift whitening a sine's
-    // skirt (-26 dBFS at -5 st).
+    // skirt (-26 dBFS at -5 st); below ratio 1, frames landing on whole
+    // positions against their phases' fractional hop (lines 47 Hz either side
+    // of high sines, up to -15 dBFS at -5 st and 96 kHz) and both windows'
+    // overlap-add at a hop other than N / 8 (lines at the synthesis rate
+    // either side of every high sine, -57 dBFS at -12 st).
     constexpr double limitDbfs = -90.0;
     struct Known
     {
@@ -152,17 +168,16 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     // - sines within 3 bins of DC (20 .. 70 Hz at N = 2048) leave lines up to
     //   -20 dBFS, the strongest at the sine's own frequency at +12 st: the
     //   sine and its mirror image share the frame's lowest bins;
-    // - -5 st at 96 kHz (N = 4096): high sines beat 47 Hz either side of
-    //   their shifted tone, up to -16 dBFS;
-    // - -12 st: lines at the synthesis rate either side of the shifted tone
-    //   (-57 dBFS);
-    // - elsewhere (-5 st below 96 kHz, and above ratio 1): sines near the
-    //   band split leave lines up to -77 dBFS (at 44.1 kHz one at bin 31,
-    //   668 Hz, lines 180 .. 470 Hz from its shifted tone).
+    // - below ratio 1: sines near the band split (1 .. 2 kHz) leave lines up
+    //   to -82 dBFS, and at 96 kHz the highest sines lines up to -83 dBFS
+    //   (-12 st, 36 kHz) and -89 dBFS (-5 st, 40 kHz);
+    // - elsewhere (above ratio 1): sines near the band split leave lines up
+    //   to -77 dBFS (at 44.1 kHz one at bin 31, 668 Hz, lines 180 .. 470 Hz
+    //   from its shifted tone).
     const Known known[] = {
         { 0.0f, 0.0, true, -18.0 },
-        { -5.0f, 96000.0, false, -14.0 },
-        { -12.0f, 0.0, false, -55.0 },
+        { -5.0f, 0.0, false, -80.0 },
+        { -12.0f, 0.0, false, -80.0 },
         { 0.0f, 0.0, false, -75.0 },
     };
     const auto limitFor = [&] (const Sine& s)

@@ -85,9 +85,16 @@ namespace scalarOverlapAdd
             return w >= bound ? 1.0f : bound / std::max (w, bound / 1024.0f);
         }
 
-        float read (int at, int ch)
+        // Positions a frame below ratio 1 reached first are made up for exactly
+        // the weight they received.
+        static float exactMakeUp (float w) { return 4.0f / std::max (w, 4.0f / 1024.0f); }
+
+        float read (int at, int ch, bool covered)
         {
-            return low[(size_t) ch][(size_t) at] * makeUp (lowWeight[(size_t) at]) + high[(size_t) ch][(size_t) at] * makeUp (highWeight[(size_t) at]);
+            const bool exact = covered && ratio[(size_t) at] < 1.0f;
+            const float lowGain = exact ? exactMakeUp (lowWeight[(size_t) at]) : makeUp (lowWeight[(size_t) at]);
+            const float highGain = exact ? exactMakeUp (highWeight[(size_t) at]) : makeUp (highWeight[(size_t) at]);
+            return low[(size_t) ch][(size_t) at] * lowGain + high[(size_t) ch][(size_t) at] * highGain;
         }
 
         int n, mask;
