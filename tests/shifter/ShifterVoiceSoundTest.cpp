@@ -425,10 +425,9 @@ TEST (ShifterVoice, GlidesAndJumpsLeaveNoHoleAndNoBump)
         // Far below ratio 1 a fast glide's frames of ever smaller framings
         // are centred on ever earlier input: their phases advance backwards.
         { 8192, 48000.0, 8000.0, 1.5f, 0.0625f, 0.1 },
-        // Not yet mended: a fast glide from ratio 4 down across 1, whose
-        // frames unwind a lead-in (the one the delay takes) while they are
-        // bridged as jumps: -6.2 dB for 15 ms.
-        { 8192, 48000.0, 1000.0, 4.0f, 0.5f, 0.1, 6.5 },
+        // A fast glide from ratio 4 down across 1, whose frames unwind the
+        // lead-in the delay takes while they are bridged as jumps.
+        { 8192, 48000.0, 1000.0, 4.0f, 0.5f, 0.1 },
         // Down to just above ratio 1 from beyond the length floor: the
         // frames after the jump follow at a much shorter span than the
         // advances last measured, and a bin beside its peak must not seem to
