@@ -21,6 +21,7 @@ OutputRings::OutputRings (int size)
       highWeight (2 * size),
       positionRatio (2 * size),
       sinc (SincTable::shared()),
+      narrowSinc (SincTable::shared (SincTable::Width::narrow)),
       paddedLow (size + SincTable::taps),
       paddedHigh (size + SincTable::taps)
 {
@@ -113,6 +114,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     const int n = frameSize;
     const bool unitFraming = read.framing == 1.0;
     framePadded = false;
+    frameSinc = read.ratio >= narrowSincRatio ? &narrowSinc : &sinc;
     double readFrom = read.start;
     int j = 0;
     bool ended = false;
@@ -248,7 +250,7 @@ void OutputRings::readThroughSinc (const Frame& frame, int c, int count, __m128*
     const int second = frame.channels > 1 ? 1 : 0;
     const float* const signals[4] = { paddedLow[0], paddedHigh[0], paddedLow[second], paddedHigh[second] };
     alignas (16) float read[16];
-    sinc.readFour (signals, from, t, read);
+    frameSinc->readFour (signals, from, t, read);
     for (int ch = 0; ch < frame.channels; ++ch)
     {
         lowSample[ch] = _mm_load_ps (read + 8 * ch);

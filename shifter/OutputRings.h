@@ -19,6 +19,10 @@ class OutputRings
 public:
     static constexpr int maxChannels = ChannelBuffers<float>::channels;
 
+    // From this ratio up a frame holds bins below 0.345 of its rate alone
+    // (N / 2r), and is read through SincTable's narrow table.
+    static constexpr float narrowSincRatio = 1.45f;
+
     // One synthesis frame of each band, channel by channel (N + 1 floats each,
     // the last 0), and the synthesis windows it goes out under.
     struct Frame
@@ -196,6 +200,8 @@ private:
     // the sinc: from copies of each band with halfTaps samples of its other
     // end before and after it, made at the first such read of each frame.
     const SincTable& sinc;
+    const SincTable& narrowSinc;
+    const SincTable* frameSinc = &sinc; // the one the frame being added is read through
     ChannelBuffers<float> paddedLow; // N + taps per channel
     ChannelBuffers<float> paddedHigh;
     bool framePadded = false;

@@ -7,18 +7,23 @@
 
 namespace
 {
-    // Kaiser window shape: about 80 dB of stop band for 32 taps, with the
-    // pass band flat to about 0.42 of the sample rate.
-    constexpr double kaiserBeta = 8.0;
-
+    // Kaiser window shapes: about 80 dB of stop band for 32 taps, with the
+    // pass band flat to about 0.42 of the sample rate; over 100 dB for 24,
+    // flat to about 0.36.
+    constexpr double fullBeta = 8.0;
+    constexpr double narrowBeta = 10.5;
+    constexpr int narrowHalfTaps = 12;
 }
 
 //==============================================================================
 // Set-up (may allocate)
 
-SincTable::SincTable()
-    : table ((phases + 1) * taps)
+SincTable::SincTable (Width w)
+    : table ((phases + 1) * taps),
+      width (w)
 {
+    const int halfWidth = width == Width::narrow ? narrowHalfTaps : halfTaps;
+    const double beta = width == Width::narrow ? narrowBeta : fullBeta;
     for (int p = 0; p <= phases; ++p)
     {
         const double t = (double) p / phases;
@@ -26,8 +31,9 @@ SincTable::SincTable()
         for (int j = 0; j < taps; ++j)
         {
             // tap j weighs sample i + m, m = j - 15, at distance x = t - m
+            // (outside the window's reach, 0)
             const double x = t - (double) (j - (halfTaps - 1));
-            row[j] = (float) voiceMath::kaiserSinc (x, (double) halfTaps, kaiserBeta);
+            row[j] = (float) voiceMath::kaiserSinc (x, (double) halfWidth, beta);
         }
     }
 
@@ -50,10 +56,11 @@ bool SincTable::hasAvx2()
     return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }
 
-const SincTable& SincTable::shared()
+const SincTable& SincTable::shared (Width width)
 {
-    static const SincTable table;
-    return table;
+    static const SincTable full (Width::full);
+    static const SincTable narrow (Width::narrow);
+    return width == Width::narrow ? narrow : full;
 }
 
 //==============================================================================
@@ -97,7 +104,10 @@ void SincTable::readFour (const float* const* signals, const int* from, const fl
 {
     if (current == Kernel::avx2)
     {
-        sincReadFourAvx2 (table, signals, from, t, out);
+        if (width == Width::narrow)
+            narrowSincReadFourAvx2 (table, signals, from, t, out);
+        else
+            sincReadFourAvx2 (table, signals, from, t, out);
         return;
     }
 

@@ -5,9 +5,12 @@
 // two samples. A signal band-limited below about 0.42 of its sample rate is
 // read between its samples with images of under -80 dB, where reading along
 // a straight line between two samples leaves images as loud as -10 dB near
-// the top of the band. At fraction 0 the taps are a single 1: the sample
-// itself, exactly. Built on the message thread with its owner; read on the
-// audio thread.
+// the top of the band. The narrow table holds 24 of the 32 taps (the others
+// 0) under a steeper window: for a signal band-limited below 0.36 of its rate
+// (a frame shifted up by 1.4 or more), whose images it keeps under -100 dB
+// at three quarters of the work. At fraction 0 the taps are a single 1: the
+// sample itself, exactly. Built on the message thread with its owner; read
+// on the audio thread.
 
 #include "shifter/OwnedBuffer.h"
 
@@ -26,12 +29,19 @@ public:
         avx2 // with FMA: rounds the sums differently from sse2
     };
 
-    // The AVX2 kernel where the processor has it (and FMA).
-    SincTable(); // [message]
+    enum class Width
+    {
+        full,
+        narrow // taps 4 .. 27 only
+    };
 
-    // One table for every user: built at the first call, which must come
-    // from the message thread (a constructor); later calls from any thread.
-    static const SincTable& shared(); // [message]
+    // The AVX2 kernel where the processor has it (and FMA).
+    explicit SincTable (Width width = Width::full); // [message]
+
+    // One table of each width for every user: built at the first call, which
+    // must come from the message thread (a constructor); later calls from any
+    // thread.
+    static const SincTable& shared (Width width = Width::full); // [message]
 
     SincTable (const SincTable&) = delete;
     SincTable& operator= (const SincTable&) = delete;
@@ -61,8 +71,11 @@ public:
 
 private:
     OwnedBuffer<float> table; // (phases + 1) rows of `taps`: fraction p / phases in row p
+    const Width width;
     Kernel current = Kernel::sse2;
 };
 
-// readFour's AVX2 + FMA kernel, in SincTableAvx2.cpp; `table` as SincTable holds it.
+// readFour's AVX2 + FMA kernels, in SincTableAvx2.cpp; `table` as SincTable
+// holds it. The narrow one reads taps 4 .. 27 alone.
 void sincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
+void narrowSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]

@@ -34,67 +34,85 @@ namespace
             out[k] = read[k];
     }
 
+    constexpr SincTable::Width widths[] = { SincTable::Width::full, SincTable::Width::narrow };
+
     const char* name (SincTable::Kernel kernel) { return kernel == SincTable::Kernel::avx2 ? "avx2" : "sse2"; }
+    const char* name (SincTable::Width width) { return width == SincTable::Width::narrow ? "narrow" : "full"; }
 }
 
 TEST (SincTable, ReadsWholeSamplesExactly)
 {
-    SincTable sinc;
     std::vector<float> x (64);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = std::sin (0.37f * (float) i) * 1e3f + (float) i;
-    for (int i = SincTable::halfTaps; i < 64 - SincTable::halfTaps; ++i)
-        ASSERT_EQ (readAt (sinc, x, i, 0.0f), x[(size_t) i]) << "sample " << i;
-
-    for (auto kernel : kernels)
+    for (auto width : widths)
     {
-        SCOPED_TRACE (name (kernel));
-        sinc.useKernel (kernel);
-        for (int i = SincTable::halfTaps; i + 3 < 64 - SincTable::halfTaps; ++i)
+        SincTable sinc (width);
+        for (int i = SincTable::halfTaps; i < 64 - SincTable::halfTaps; ++i)
+            ASSERT_EQ (readAt (sinc, x, i, 0.0f), x[(size_t) i]) << "sample " << i;
+
+        for (auto kernel : kernels)
         {
-            const int at[4] = { i, i + 1, i + 2, i + 3 };
-            const float t[4] = {};
-            float out[4];
-            readFourAt (sinc, x, at, t, out);
-            for (int k = 0; k < 4; ++k)
-                ASSERT_EQ (out[k], x[(size_t) (i + k)]) << "sample " << i + k;
+            SCOPED_TRACE (testing::Message() << name (kernel) << ", " << name (width));
+            sinc.useKernel (kernel);
+            for (int i = SincTable::halfTaps; i + 3 < 64 - SincTable::halfTaps; ++i)
+            {
+                const int at[4] = { i, i + 1, i + 2, i + 3 };
+                const float t[4] = {};
+                float out[4];
+                readFourAt (sinc, x, at, t, out);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ (out[k], x[(size_t) (i + k)]) << "sample " << i + k;
+            }
         }
     }
 }
 
 TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
 {
-    // Sines across the pass band, read at fractions between the tabled ones:
-    // the value of the sine itself there, within the kernel's stop band
-    // (about -80 dB: the images a read leaves). Straight lines between the
-    // samples miss a sine at 0.4 of the rate by up to 0.19 of its amplitude.
-    constexpr double tolerance = 2e-4;
-    SincTable sinc;
-    for (double cycles : { 0.01, 0.1, 0.25, 0.33, 0.4 })
+    // Sines across each table's pass band, read at fractions between the
+    // tabled ones: the value of the sine itself there, within the kernel's
+    // stop band (the images a read leaves): about -80 dB for the full table
+    // up to 0.42 of the rate, -100 dB for the narrow one up to 0.345 (a frame
+    // at ratio 1.45 and above). Straight lines between the samples miss a
+    // sine at 0.4 of the rate by up to 0.19 of its amplitude.
+    struct Case
     {
-        SCOPED_TRACE (testing::Message() << cycles << " cycles per sample");
-        std::vector<float> x (256);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (float) std::sin (twoPi * cycles * (double) i + 0.3);
-        for (float t : { 0.001f, 0.1234f, 0.25f, 0.5f, 0.7071f, 0.999f })
-            for (int i = 100; i < 110; ++i)
-            {
-                const double expected = std::sin (twoPi * cycles * ((double) i + t) + 0.3);
-                ASSERT_NEAR (readAt (sinc, x, i, t), expected, tolerance) << "at " << i << " + " << t;
-                for (auto kernel : kernels)
+        SincTable::Width width;
+        double tolerance;
+        std::vector<double> cycles;
+    };
+    const Case cases[] = { { SincTable::Width::full, 2e-4, { 0.01, 0.1, 0.25, 0.33, 0.4 } },
+                           { SincTable::Width::narrow, 2e-5, { 0.01, 0.1, 0.25, 0.3, 0.345 } } };
+    for (const auto& c : cases)
+    {
+        SincTable sinc (c.width);
+        for (double cycles : c.cycles)
+        {
+            SCOPED_TRACE (testing::Message() << name (c.width) << ", " << cycles << " cycles per sample");
+            std::vector<float> x (256);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = (float) std::sin (twoPi * cycles * (double) i + 0.3);
+            for (float t : { 0.001f, 0.1234f, 0.25f, 0.5f, 0.7071f, 0.999f })
+                for (int i = 100; i < 110; ++i)
                 {
-                    sinc.useKernel (kernel);
-                    const int at[4] = { i, i + 7, i - 5, i + 1 };
-                    const float fractions[4] = { t, 0.5f * t, 0.0f, 1.0f - t };
-                    float out[4];
-                    readFourAt (sinc, x, at, fractions, out);
-                    for (int k = 0; k < 4; ++k)
+                    const double expected = std::sin (twoPi * cycles * ((double) i + t) + 0.3);
+                    ASSERT_NEAR (readAt (sinc, x, i, t), expected, c.tolerance) << "at " << i << " + " << t;
+                    for (auto kernel : kernels)
                     {
-                        const double g = (double) at[k] + fractions[k];
-                        ASSERT_NEAR (out[k], std::sin (twoPi * cycles * g + 0.3), tolerance) << name (kernel) << " at " << g;
+                        sinc.useKernel (kernel);
+                        const int at[4] = { i, i + 7, i - 5, i + 1 };
+                        const float fractions[4] = { t, 0.5f * t, 0.0f, 1.0f - t };
+                        float out[4];
+                        readFourAt (sinc, x, at, fractions, out);
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            const double g = (double) at[k] + fractions[k];
+                            ASSERT_NEAR (out[k], std::sin (twoPi * cycles * g + 0.3), c.tolerance) << name (kernel) << " at " << g;
+                        }
                     }
                 }
-            }
+        }
     }
 }
 
@@ -105,41 +123,45 @@ TEST (SincTable, KernelsReadFourSignalsAsTapsAndApplyDo)
     // and with fused multiply-adds, so it agrees to within the rounding of
     // 32 products of values up to 1 (taps summing to about 1).
     constexpr float roundingTolerance = 1e-6f;
-    SincTable sse2, avx2;
-    sse2.useKernel (SincTable::Kernel::sse2);
-    avx2.useKernel (SincTable::Kernel::avx2);
-    ASSERT_EQ (sse2.kernel(), SincTable::Kernel::sse2);
-    if (! SincTable::hasAvx2())
-        GTEST_SKIP() << "no AVX2 and FMA here";
-    ASSERT_EQ (avx2.kernel(), SincTable::Kernel::avx2);
+    for (auto width : widths)
+    {
+        SCOPED_TRACE (name (width));
+        SincTable sse2 (width), avx2 (width);
+        sse2.useKernel (SincTable::Kernel::sse2);
+        avx2.useKernel (SincTable::Kernel::avx2);
+        ASSERT_EQ (sse2.kernel(), SincTable::Kernel::sse2);
+        if (! SincTable::hasAvx2())
+            GTEST_SKIP() << "no AVX2 and FMA here";
+        ASSERT_EQ (avx2.kernel(), SincTable::Kernel::avx2);
 
-    std::vector<float> x[4];
-    for (int s = 0; s < 4; ++s)
-        for (int j = 0; j < 200; ++j)
-            x[s].push_back (std::sin (0.731f * (float) (j * (s + 1)) + (float) s) * std::cos (0.05f * (float) j));
-    const float* const signals[4] = { x[0].data(), x[1].data(), x[2].data(), x[3].data() };
+        std::vector<float> x[4];
+        for (int s = 0; s < 4; ++s)
+            for (int j = 0; j < 200; ++j)
+                x[s].push_back (std::sin (0.731f * (float) (j * (s + 1)) + (float) s) * std::cos (0.05f * (float) j));
+        const float* const signals[4] = { x[0].data(), x[1].data(), x[2].data(), x[3].data() };
 
-    const float fractions[] = { 0.0f, 1e-6f, 0.0039f, 0.25f, 0.5f, 0.61803f, 0.99999f };
-    for (int start : { 0, 1, 37, 150 })
-        for (float t0 : fractions)
-        {
-            SCOPED_TRACE (testing::Message() << "from " << start << " at " << t0);
-            const int from[4] = { start, start + 3, start + 11, start + 2 };
-            const float t[4] = { t0, 0.7f, t0 * 0.5f, 0.0f };
-            float wide[16], narrow[16];
-            avx2.readFour (signals, from, t, wide);
-            sse2.readFour (signals, from, t, narrow);
-            for (int k = 0; k < 4; ++k)
+        const float fractions[] = { 0.0f, 1e-6f, 0.0039f, 0.25f, 0.5f, 0.61803f, 0.99999f };
+        for (int start : { 0, 1, 37, 150 })
+            for (float t0 : fractions)
             {
-                alignas (16) float taps[SincTable::taps];
-                sse2.tapsAt (t[k], taps);
-                alignas (16) float one[4];
-                _mm_store_ps (one, SincTable::applyFour (taps, signals[0] + from[k], signals[1] + from[k], signals[2] + from[k], signals[3] + from[k]));
-                for (int s = 0; s < 4; ++s)
+                SCOPED_TRACE (testing::Message() << "from " << start << " at " << t0);
+                const int from[4] = { start, start + 3, start + 11, start + 2 };
+                const float t[4] = { t0, 0.7f, t0 * 0.5f, 0.0f };
+                float wide[16], plain[16];
+                avx2.readFour (signals, from, t, wide);
+                sse2.readFour (signals, from, t, plain);
+                for (int k = 0; k < 4; ++k)
                 {
-                    ASSERT_EQ (narrow[4 * s + k], one[s]) << "signal " << s << ", read " << k;
-                    ASSERT_NEAR (wide[4 * s + k], one[s], roundingTolerance) << "signal " << s << ", read " << k;
+                    alignas (16) float taps[SincTable::taps];
+                    sse2.tapsAt (t[k], taps);
+                    alignas (16) float one[4];
+                    _mm_store_ps (one, SincTable::applyFour (taps, signals[0] + from[k], signals[1] + from[k], signals[2] + from[k], signals[3] + from[k]));
+                    for (int s = 0; s < 4; ++s)
+                    {
+                        ASSERT_EQ (plain[4 * s + k], one[s]) << "signal " << s << ", read " << k;
+                        ASSERT_NEAR (wide[4 * s + k], one[s], roundingTolerance) << "signal " << s << ", read " << k;
+                    }
                 }
             }
-        }
+    }
 }

@@ -5,6 +5,7 @@
 // with the make-up gain for a position's window weight. Between two frame
 // samples it reads through the same SincTable.
 
+#include "shifter/OutputRings.h"
 #include "shifter/SincTable.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ namespace scalarOverlapAdd
         int add (const std::vector<float>* lowFrame, const std::vector<float>* highFrame, int channels, const std::vector<float>& w1,
                  const std::vector<float>& w2, double start, double framing, float newRatio, int readPos, int covered)
         {
+            // (frames of high ratios hold a narrower band, read through the narrow table)
+            const SincTable& table = newRatio >= OutputRings::narrowSincRatio ? narrow : sinc;
             double readFrom = start;
             int j = 0;
             for (; j < 2 * n - 1; ++j)
@@ -52,8 +55,8 @@ namespace scalarOverlapAdd
                     }
                     else
                     {
-                        low[(size_t) ch][(size_t) at] += between (lo, i, t) * lowWindow;
-                        high[(size_t) ch][(size_t) at] += between (hi, i, t) * highWindow;
+                        low[(size_t) ch][(size_t) at] += between (table, lo, i, t) * lowWindow;
+                        high[(size_t) ch][(size_t) at] += between (table, hi, i, t) * highWindow;
                     }
                 }
                 lowWeight[(size_t) at] += w1[(size_t) i] * lowWindow;
@@ -63,7 +66,7 @@ namespace scalarOverlapAdd
         }
 
         // Between two samples the N-periodic frame is read through the sinc.
-        float between (const std::vector<float>& frame, int i, float t) const
+        float between (const SincTable& table, const std::vector<float>& frame, int i, float t) const
         {
             // (the kernel the rings' shared table uses: both pick the processor's)
             std::vector<float> around (SincTable::taps);
@@ -73,7 +76,7 @@ namespace scalarOverlapAdd
             const int from[4] = {};
             const float at[4] = { t, t, t, t };
             float read[16];
-            sinc.readFour (signals, from, at, read);
+            table.readFour (signals, from, at, read);
             return read[0];
         }
 
@@ -101,5 +104,6 @@ namespace scalarOverlapAdd
         std::vector<std::vector<float>> low, high;
         std::vector<float> lowWeight, highWeight, ratio;
         SincTable sinc;
+        SincTable narrow { SincTable::Width::narrow };
     };
 }
