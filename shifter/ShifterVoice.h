@@ -95,6 +95,7 @@ private:
     int groupedBins() const; // [audio]
     void analyse(); // [audio]
     void frameInput (int channel); // [audio]
+    void removeLowMirror (int channel); // [audio]
     void measureMagnitudes (int numBins); // [audio]
     void measureGrowth (int numBins); // [audio]
     void measureReframedGrowth (int numBins, float mapping); // [audio]

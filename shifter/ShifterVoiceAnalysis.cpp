@@ -37,6 +37,17 @@ namespace
     // half a bin, an eighth of a turn over a hop).
     constexpr double minimumSpanShare = 0.25;
 
+    // Bins past the lowest partial's peak whose share of its mirror image is
+    // taken out (see removeLowMirror): beyond them it lies 40 dB under the peak.
+    constexpr int lowMirrorBins = 2;
+    // How far from its peak bin (in bins) the partial's mirror image is taken
+    // out in full, and fading out to none at maxMirrorOffset: towards halfway
+    // the image's shares of the bins vanish, and an estimate of the partial's
+    // position a little off would take out an image that is not there (a
+    // sine on bin 1.5 came out with a line 9 dB over -94 dBFS).
+    constexpr double mirrorFade = 0.15;
+    constexpr double maxMirrorOffset = 0.45;
+
     // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), here folded into the
     // root itself: sqrt (s) ~ 0.5 s y (3 - s y^2).
     inline __m128 refinedRoot (__m128 s) // [audio]
@@ -85,6 +96,8 @@ void ShifterVoice::analyse()
     {
         frameInput (ch);
         transform.forward (analysisSpectrum[ch]);
+        if (geometry.ratio != 1.0f)
+            removeLowMirror (ch);
     }
 
     // A not-a-number factor compares equal to neither side: no formant shift.
@@ -140,6 +153,47 @@ void ShifterVoice::analyse()
     else
     {
         appliedFormantFactor = 1.0f;
+    }
+}
+
+void ShifterVoice::removeLowMirror (int ch)
+{
+    // A partial within a couple of bins of DC shares the lowest bins with its
+    // mirror image at the negative frequency, which turns the other way: the
+    // sum's phase then swings about the partial's own twice per cycle, and
+    // its measured frequency with it (a sine on bin 1 measured 0.92 and 1.08
+    // bins by turns), which the shifted output carries as sidebands. Bin k
+    // holds i conj (S_q) times the window's share at k + f of the partial's
+    // value S_q at its peak q (the pairs (H[k], H[N - k]) being the complex
+    // values turned by pi/4), f the steady partial's position the last
+    // synthesis found there (noise, holding none, is left alone); weighted
+    // down near halfway between bins (see maxMirrorOffset).
+    // The partial's value is itself cleaned first, in two steps (the mirror
+    // is 24 dB under it at most, so the rest is under -70 dB).
+    const SplitSpectrum<float> s (analysisSpectrum[ch], halfSize);
+    const auto power = [&] (int k)
+    { return s.re[k] * s.re[k] + s.im[k] * s.im[k]; }; // [audio]
+    const int q = power (2) > power (1) ? 2 : 1;
+    const double f = partialPosition[q];
+    if (geometry.activeBins <= q + lowMirrorBins || power (q) <= power (q + 1) || f < 0.0 || std::abs (f - (double) q) >= maxMirrorOffset)
+        return;
+    const auto weight = (float) std::min ((maxMirrorOffset - std::abs (f - (double) q)) / mirrorFade, 1.0);
+
+    const float shareAtPeak = weight * (float) windowShare (q - f, q + f);
+    float pr = s.re[q], pi = s.im[q];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // S_q - i conj (P) share = (re - share P_im) + i (im - share P_re)
+        const float nr = s.re[q] - shareAtPeak * pi;
+        const float ni = s.im[q] - shareAtPeak * pr;
+        pr = nr;
+        pi = ni;
+    }
+    for (int k = 1; k <= q + lowMirrorBins; ++k)
+    {
+        const float share = weight * (float) windowShare (q - f, k + f);
+        s.re[k] -= share * pi;
+        s.im[k] -= share * pr;
     }
 }
 

@@ -73,33 +73,23 @@ namespace
         return dr > 0.0f && std::abs (di) <= tolerance * dr;
     }
 
-    // The sine window's response to a partial x bins from a bin, relative to
-    // its response on the bin's centre (pi/4 halfway between two bins).
-    inline double sineWindowResponse (double x) // [audio]
+    // The value a partial at `position` bins puts in bin 0 with its mirror
+    // image, per unit of the sum of its peak bin's two parts: bin 0 holds the
+    // plain transform's DC, the other bins the pair (H[k], H[N - k]), which is
+    // the complex value turned by pi/4 and scaled by sqrt 2, so the DC is
+    // 2 Re (share X_q) = share (re_q + im_q).
+    inline float dcShare (int peak, double position) // [audio]
     {
-        const double d = 1.0 - 4.0 * x * x;
-        if (std::abs (d) < 1e-6)
-            return 0.25 * piDouble;
-        return std::cos (piDouble * x) / d;
+        return (float) windowShare ((double) peak - position, -position);
     }
 
-    // The share of a partial's analysed value at its peak that the sine
-    // window puts in a bin, the partial lying peakOffset bins from the peak
-    // and binOffset from the bin (a whole number of bins apart). The bins'
-    // phases being taken less pi k, their values alternate in sign along the
-    // spectrum, which undoes the sign cos (pi x) changes with each bin: the
-    // share is then (1 - 4 p^2) / (1 - 4 b^2), save where either vanishes.
-    inline double windowShare (double peakOffset, double binOffset) // [audio]
-    {
-        constexpr double nearHalfway = 1e-3;
-        const double atPeak = 1.0 - 4.0 * peakOffset * peakOffset;
-        const double atBin = 1.0 - 4.0 * binOffset * binOffset;
-        if (std::abs (atPeak) > nearHalfway && std::abs (atBin) > nearHalfway)
-            return atPeak / atBin;
-        const bool odd = (std::lround (binOffset - peakOffset) & 1) != 0;
-        const double share = sineWindowResponse (binOffset) / sineWindowResponse (peakOffset);
-        return odd ? -share : share;
-    }
+    // Bins above DC searched for the partial whose skirt bin 0 holds, where
+    // the peak search took bin 0 for a peak of its own (its value swings
+    // with that partial's phase): past them the skirt is 40 dB down.
+    constexpr int dcReach = 3;
+    // Bin 0 holds a partial and its mirror image: at most sqrt 2 times the
+    // partial's share of its peak's pair magnitude.
+    constexpr float sqrtTwo = 1.4142135f;
 
     // The bins either side of a peak that go to the bands with it (see
     // splitPartials): its main lobe and the skirt nearest it.
@@ -827,17 +817,37 @@ void ShifterVoice::keepDcBinReal (int ch)
     // it, its analysed value is that partial's skirt at the analysis, which
     // swings with the partial's phase there: repeated over the syntheses it
     // would rebuild the partial unshifted (a 21.5 Hz sine at +12 st kept a
-    // line at 21.5 Hz, 13 dB under the shifted one). A real value cannot
-    // follow a shifted phase, so DC then stays silent too.
+    // line at 21.5 Hz, 15 dB under the shifted one). DC then holds what the
+    // partial and its mirror image put there at the partial's running phase,
+    // taken from its peak's output value; where that partial is not steady
+    // enough to tell its position, DC stays silent.
     if (! (geometry.ratio < 1.0f || geometry.ratio > 1.0f))
         return;
 
-    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
-    const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : magnitude[ch][0]);
-    const float dc = binPeak[0] == 0 ? amplitude * lastPhasor[ch][0] : 0.0f;
-    const float lowShare = frameBandMask[0];
-    lowBand[ch][0] = lowShare * dc;
-    highBand[ch][0] = (1.0f - lowShare) * dc;
+    // The partial nearest bin 0: its region's peak, or, where bin 0 was taken
+    // for a peak of its own, the first steady partial within dcReach bins;
+    // followed only where it explains what bin 0 holds (noise, or a DC of
+    // its own, holds more).
+    int owner = binPeak[0];
+    for (int q = 1; owner == 0 && q <= dcReach && q < geometry.activeBins; ++q)
+        if (partialPosition[q] >= 0.0f)
+            owner = q;
+    const float* mag = magnitude[ch];
+    const float share = owner != 0 && partialPosition[owner] >= 0.0f ? dcShare (owner, partialPosition[owner]) : 0.0f;
+    if (share != 0.0f && mag[0] <= (float) explainedShare * sqrtTwo * std::abs (share) * mag[owner])
+    {
+        lowBand[ch][0] = share * (lowBand[ch][owner] + lowBand[ch][halfSize + owner]);
+        highBand[ch][0] = share * (highBand[ch][owner] + highBand[ch][halfSize + owner]);
+    }
+    else
+    {
+        const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+        const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : mag[0]);
+        const float dc = binPeak[0] == 0 ? amplitude * lastPhasor[ch][0] : 0.0f;
+        const float lowShare = frameBandMask[0];
+        lowBand[ch][0] = lowShare * dc;
+        highBand[ch][0] = (1.0f - lowShare) * dc;
+    }
     lowBand[ch][halfSize] = highBand[ch][halfSize] = 0.0f;
 }
 

@@ -49,6 +49,34 @@ namespace voiceMath
         return x == 0.0 ? window : window * std::sin (piDouble * x) / (piDouble * x);
     }
 
+    // The sine window's response to a partial x bins from a bin, relative to
+    // its response on the bin's centre (pi/4 halfway between two bins).
+    inline double sineWindowResponse (double x) // [audio]
+    {
+        const double d = 1.0 - 4.0 * x * x;
+        if (std::abs (d) < 1e-6)
+            return 0.25 * piDouble;
+        return std::cos (piDouble * x) / d;
+    }
+
+    // The share of a partial's analysed value at its peak that the sine
+    // window puts in a bin, the partial lying peakOffset bins from the peak
+    // and binOffset from the bin (a whole number of bins apart). The bins'
+    // phases being taken less pi k, their values alternate in sign along the
+    // spectrum, which undoes the sign cos (pi x) changes with each bin: the
+    // share is then (1 - 4 p^2) / (1 - 4 b^2), save where either vanishes.
+    inline double windowShare (double peakOffset, double binOffset) // [audio]
+    {
+        constexpr double nearHalfway = 1e-3;
+        const double atPeak = 1.0 - 4.0 * peakOffset * peakOffset;
+        const double atBin = 1.0 - 4.0 * binOffset * binOffset;
+        if (std::abs (atPeak) > nearHalfway && std::abs (atBin) > nearHalfway)
+            return atPeak / atBin;
+        const bool odd = (std::lround (binOffset - peakOffset) & 1) != 0;
+        const double share = sineWindowResponse (binOffset) / sineWindowResponse (peakOffset);
+        return odd ? -share : share;
+    }
+
     // The rate (radians per sample) of a partial whose phase turned by `turn`
     // over `span` samples, the turn known only modulo 2 pi: the rate nearest to
     // `binRate`, the rate of the bin that holds it.

@@ -166,8 +166,10 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     };
     // Not yet mended, in the order they are looked up:
     // - sines within 3 bins of DC (20 .. 70 Hz at N = 2048) leave lines up to
-    //   -20 dBFS, the strongest at the sine's own frequency at +12 st: the
-    //   sine and its mirror image share the frame's lowest bins;
+    //   -56 dBFS above ratio 1, most at the synthesis rate's multiples, and up
+    //   to -54 dBFS below it (before their mirror images were taken out of
+    //   the lowest bins and DC followed the shifted partial: -20 dBFS at the
+    //   sine's own frequency at +12 st);
     // - below ratio 1: sines near the band split (1 .. 2 kHz) leave lines up
     //   to -82 dBFS, and at 96 kHz the highest sines lines up to -83 dBFS
     //   (-12 st, 36 kHz) and -89 dBFS (-5 st, 40 kHz);
@@ -175,7 +177,10 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   to -77 dBFS (at 44.1 kHz one at bin 31, 668 Hz, lines 180 .. 470 Hz
     //   from its shifted tone).
     const Known known[] = {
-        { 0.0f, 0.0, true, -18.0 },
+        { 3.0f, 0.0, true, -62.0 },
+        { 7.0f, 0.0, true, -57.0 },
+        { 12.0f, 0.0, true, -55.0 },
+        { 0.0f, 0.0, true, -53.0 },
         { -5.0f, 0.0, false, -80.0 },
         { -12.0f, 0.0, false, -80.0 },
         { 0.0f, 0.0, false, -75.0 },
@@ -196,6 +201,27 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
         EXPECT_LT (sweep.closed[i].levelDbfs, limitFor (s)) << "closed: line at " << sweep.closed[i].hz << " Hz";
         EXPECT_LT (sweep.open[i].levelDbfs, limitFor (s)) << "open: line at " << sweep.open[i].hz << " Hz";
     }
+}
+
+TEST (ShifterVoice, BassFundamentalsShiftWithoutLinesOfTheirOwn)
+{
+    // A0 and E1 lie one to two bins above DC at N = 2048, where each shares
+    // the lowest bins with its mirror image: neither may come out with a
+    // line at its own frequency nor sidebands of its shifted tone. Not yet
+    // at -90 dBFS: A0 at 48 kHz (bin 1.17) keeps lines at multiples of the
+    // synthesis rate, up to -57 dBFS at +12 st, and below ratio 1 both keep
+    // lines up to -55 dBFS.
+    constexpr double aboveOneDbfs = -55.0;
+    constexpr double belowOneDbfs = -53.0;
+    for (double sampleRate : { 44100.0, 48000.0 })
+        for (double hz : { 27.5, 41.2 })
+            for (float st : { -12.0f, -5.0f, 3.0f, 7.0f, 12.0f })
+            {
+                SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << hz << " Hz at " << st << " st");
+                const float ratio = voice::ratioFromSemitones (st);
+                const auto line = measure::sineLine (2048, sampleRate, hz, ratio, 1.0f);
+                EXPECT_LT (line.levelDbfs, st > 0.0f ? aboveOneDbfs : belowOneDbfs) << "line at " << line.hz << " Hz";
+            }
 }
 
 TEST (ShifterVoice, DcStaysOutOfTheNyquistSlotAwayFromRatioOne)
