@@ -9,9 +9,15 @@ cd "$(dirname "$0")/.."
 
 buildDir=build
 extra=()
+skip=()
 if [ "${1:-}" = "--sanitize" ]; then
     buildDir=build-asan
-    extra=(-DTARVENDALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # The sound measurements run several times slower under the sanitizers:
+    # each case gets longer, and the two sweeps of sines across every edge of
+    # the spectra (thousands of runs of the same voice paths the other sound
+    # tests take) run in the Release build only.
+    extra=(-DTARVENDALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDALE_TEST_TIMEOUT=600)
+    skip=(-E 'ShifterVoice\.(ShiftedSinesCarryNoForeignNarrowLines|OpenTimbreAddsNoLinesToShiftedSines)$')
 fi
 
 # The threads meet in the processor and the editor, so only their test program
@@ -35,4 +41,4 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.t
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Every test runs with a private X server, so the ones that open real windows,
 # move the mouse and type need no display of the machine.
-scripts/with-xvfb.sh ctest --test-dir "$buildDir" --output-on-failure -j "$(nproc)"
+scripts/with-xvfb.sh ctest --test-dir "$buildDir" --output-on-failure -j "$(nproc)" "${skip[@]}"

@@ -136,11 +136,18 @@ namespace RealInput
         auto* display = connection();
         if (peer == nullptr || display == nullptr)
             return false;
-        XSetInputFocus (display, xWindowOf (*peer), RevertToParent, CurrentTime);
-        XSync (display, False);
-        return settleUntil ([peer]
-                            { return peer->isFocused(); },
-                            timeoutMs);
+        // Asked again until it holds: the server refuses the focus for a window
+        // it has not mapped yet, and on a loaded machine the map may come late.
+        return settleUntil (
+            [peer, display]
+            {
+                if (peer->isFocused())
+                    return true;
+                XSetInputFocus (display, xWindowOf (*peer), RevertToParent, CurrentTime);
+                XSync (display, False);
+                return peer->isFocused();
+            },
+            timeoutMs);
     }
 
     bool waitUntilShown (const juce::Component& component, int timeoutMs)
