@@ -40,19 +40,6 @@ namespace
     constexpr int neighbourhood = 16;
     constexpr float quietestShare = 0.5f;
 
-    // Newton steps on the estimates, about single precision: 1 / d and 1 / sqrt (s).
-    inline __m128 reciprocal (__m128 d) // [audio]
-    {
-        const __m128 y = _mm_rcp_ps (d);
-        return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
-    }
-
-    inline __m128 reciprocalRoot (__m128 s) // [audio]
-    {
-        const __m128 y = _mm_rsqrt_ps (s);
-        return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), y), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_mul_ps (s, y), y)));
-    }
-
     // The overlap of two bands' frames (a band with itself, or the low band
     // with the high): at every position of a hop, the frames over it weigh
     // u_j = W1 Wa and v_j = W1 Wb (the overlap-add's own weights); the
@@ -323,7 +310,7 @@ void CoherenceGain::endFrame (const float* bandMask, int bins)
         // where they miss differently
         const __m128 level = _mm_load_ps (weight + k);
         const __m128 heard = _mm_cmpgt_ps (level, zero);
-        const __m128 scale = reciprocal (select (heard, level, one));
+        const __m128 scale = refinedReciprocal (select (heard, level, one));
         __m128 re = select (heard, _mm_mul_ps (_mm_load_ps (missRe + k), scale), one);
         __m128 im = _mm_and_ps (heard, _mm_mul_ps (_mm_load_ps (missIm + k), scale));
 
@@ -336,7 +323,7 @@ void CoherenceGain::endFrame (const float* bandMask, int bins)
         {
             const __m128 weights = _mm_load_ps (lagWeights + k);
             const __m128 measured = _mm_cmpgt_ps (weights, zero);
-            const __m128 agreed = select (measured, _mm_mul_ps (_mm_load_ps (lagSums + k), reciprocal (select (measured, weights, one))), one);
+            const __m128 agreed = select (measured, _mm_mul_ps (_mm_load_ps (lagSums + k), refinedReciprocal (select (measured, weights, one))), one);
             const __m128 counted = _mm_max_ps (_mm_min_ps (_mm_mul_ps (_mm_sub_ps (one, agreed), _mm_set1_ps (agreedRange)), one), zero);
             re = select (rising, _mm_add_ps (one, _mm_mul_ps (counted, _mm_sub_ps (re, one))), re);
             im = select (rising, _mm_mul_ps (counted, im), im);
@@ -391,6 +378,6 @@ void CoherenceGain::endFrame (const float* bandMask, int bins)
         const __m128 kept = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (m, m), shaped (low, bands[0])),
                                                     _mm_mul_ps (_mm_mul_ps (h, h), shaped (high, bands[1]))),
                                         _mm_mul_ps (_mm_add_ps (_mm_mul_ps (m, h), _mm_mul_ps (m, h)), shaped (cross, bands[2])));
-        _mm_store_ps (madeUp + k, _mm_sub_ps (reciprocalRoot (kept), one));
+        _mm_store_ps (madeUp + k, _mm_sub_ps (refinedReciprocalRoot (kept), one));
     }
 }

@@ -58,13 +58,6 @@ namespace
                            _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (sy, y)));
     }
 
-    // Newton step for 1 / d: y' = y (2 - d y), about single-precision accurate.
-    inline __m128 refinedReciprocal (__m128 d) // [audio]
-    {
-        const __m128 y = _mm_rcp_ps (d);
-        return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
-    }
-
     // The largest of x[0 .. count - 1] (count a multiple of 4), four lanes at
     // a time; as std::max_element finds it, a NaN included: skipped, unless
     // it is the first.

@@ -919,8 +919,6 @@ void ShifterVoice::lockBinsToPeaks (int ch)
     const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
     const SplitSpectrum<float> running (outputPhasor[ch], halfSize);
     const __m128 eps = _mm_set1_ps (epsilon);
-    const __m128 half = _mm_set1_ps (0.5f);
-    const __m128 three = _mm_set1_ps (3.0f);
 
     // Every bin's turn from its analysed phasor to its running one, of which
     // the peaks' are read: out_p * conj (an_p).
@@ -951,8 +949,7 @@ void ShifterVoice::lockBinsToPeaks (int ch)
         // Both phasors are unit within the reciprocal estimate, so q is nearly
         // unit: one Newton step on the reciprocal root brings it to length 1.
         const __m128 s2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi));
-        const __m128 y = _mm_rsqrt_ps (s2);
-        const __m128 scale = _mm_mul_ps (_mm_mul_ps (half, y), _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (s2, y), y)));
+        const __m128 scale = refinedReciprocalRoot (s2);
         qr = _mm_mul_ps (qr, scale);
         qi = _mm_mul_ps (qi, scale);
         _mm_store_ps (running.re + k, select (lock, qr, _mm_load_ps (running.re + k)));

@@ -147,6 +147,21 @@ namespace voiceMath
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
     }
 
+    // Newton step for 1 / d: y' = y (2 - d y), about single-precision accurate.
+    inline __m128 refinedReciprocal (__m128 d)
+    {
+        const __m128 y = _mm_rcp_ps (d);
+        return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (d, y)));
+    }
+
+    // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), about
+    // single-precision accurate.
+    inline __m128 refinedReciprocalRoot (__m128 s)
+    {
+        const __m128 y = _mm_rsqrt_ps (s);
+        return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), y), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_mul_ps (s, y), y)));
+    }
+
     // The samples at and after each of four positions of `source`:
     // first = source[at[l]], second = source[at[l] + 1], lane by lane. Each
     // pair comes in one 64-bit load.
