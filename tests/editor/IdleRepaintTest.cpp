@@ -29,17 +29,31 @@ namespace
 
         void paint (juce::Graphics&) override { ++paints; }
 
-        // Paints caused by n timer ticks of the control.
+        // Paints caused by n timer ticks of the control. On a loaded machine a
+        // paint may come well after the repaint that asked for it, so the count
+        // starts and ends only once no paint has come for a while.
         int paintsAfterTicks (juce::Timer& control, int n)
         {
-            RealInput::settle (100);
+            settleUntilQuiet();
             paints = 0;
             for (int i = 0; i < n; ++i)
             {
                 control.timerCallback();
                 RealInput::settle (30);
             }
+            settleUntilQuiet();
             return paints;
+        }
+
+        void settleUntilQuiet()
+        {
+            for (int rounds = 0; rounds < 20; ++rounds)
+            {
+                const int before = paints;
+                RealInput::settle (150);
+                if (paints == before)
+                    return;
+            }
         }
 
         // Ticks without looking (their repaints may merge).
