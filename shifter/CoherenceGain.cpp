@@ -1,4 +1,5 @@
 #include "shifter/CoherenceGain.h"
+#include "shifter/CoherenceGainPasses.h"
 #include "shifter/VoiceMath.h"
 
 #include <algorithm>
@@ -88,6 +89,16 @@ namespace
     }
 }
 
+void coherenceMeasureSse2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to)
+{
+    coherencePasses::measure<coherencePasses::QuadLanes> (passes, running, advance, magnitude, firstChannel, from, to);
+}
+
+void coherenceEndFrameSse2 (const CoherenceGain::Passes& passes, const float* bandMask, int from, int to)
+{
+    coherencePasses::endFrame<coherencePasses::QuadLanes> (passes, bandMask, from, to);
+}
+
 //==============================================================================
 // Set-up (may allocate)
 
@@ -115,6 +126,17 @@ CoherenceGain::CoherenceGain (int n, const float* analysisWindow, const float* h
     measureOverlap (n, analysisWindow, analysisWindow, highBandWindow, crossOverlap);
     std::fill (previous + 0, previous + n, 0.0f);
     reset();
+    useKernel (hasAvx2() ? Kernel::avx2 : Kernel::sse2);
+}
+
+void CoherenceGain::useKernel (Kernel kernel)
+{
+    current = kernel == Kernel::avx2 && hasAvx2() ? Kernel::avx2 : Kernel::sse2;
+}
+
+bool CoherenceGain::hasAvx2()
+{
+    return __builtin_cpu_supports ("avx2") != 0;
 }
 
 void CoherenceGain::reset()
@@ -248,31 +270,12 @@ void CoherenceGain::measure (const float* running, const float* advance, const f
 {
     if (! measuring)
         return;
-
-    // new conj (old) conj (advance): the turn by which the bin's synthesised
-    // advance missed its analysed one, summed over the channels by magnitude.
-    const float* nr = running;
-    const float* ni = running + halfSize;
-    const float* pr = previous;
-    const float* pi = previous + halfSize;
-    const float* ar = advance;
-    const float* ai = advance + halfSize;
     const int grouped = std::min ((bins + 3) & ~3, halfSize);
-    for (int k = 0; k < grouped; k += 4)
-    {
-        const __m128 m = _mm_load_ps (magnitude + k);
-        const __m128 nR = _mm_load_ps (nr + k), nI = _mm_load_ps (ni + k);
-        const __m128 pR = _mm_load_ps (pr + k), pI = _mm_load_ps (pi + k);
-        const __m128 aR = _mm_load_ps (ar + k), aI = _mm_load_ps (ai + k);
-        const __m128 tr = _mm_add_ps (_mm_mul_ps (nR, pR), _mm_mul_ps (nI, pI));
-        const __m128 ti = _mm_sub_ps (_mm_mul_ps (nI, pR), _mm_mul_ps (nR, pI));
-        const __m128 missR = _mm_add_ps (_mm_mul_ps (tr, aR), _mm_mul_ps (ti, aI));
-        const __m128 missI = _mm_sub_ps (_mm_mul_ps (ti, aR), _mm_mul_ps (tr, aI));
-        const __m128 kept = firstChannel ? _mm_setzero_ps() : _mm_set1_ps (1.0f);
-        _mm_store_ps (missRe + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (missRe + k)), _mm_mul_ps (m, missR)));
-        _mm_store_ps (missIm + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (missIm + k)), _mm_mul_ps (m, missI)));
-        _mm_store_ps (weight + k, _mm_add_ps (_mm_mul_ps (kept, _mm_load_ps (weight + k)), m));
-    }
+    const Passes arrays = passes (nullptr);
+    if (current == Kernel::avx2)
+        coherenceMeasureAvx2 (arrays, running, advance, magnitude, firstChannel, 0, grouped);
+    else
+        coherenceMeasureSse2 (arrays, running, advance, magnitude, firstChannel, 0, grouped);
 }
 
 void CoherenceGain::endFrame (const float* bandMask, int bins)
@@ -282,102 +285,56 @@ void CoherenceGain::endFrame (const float* bandMask, int bins)
     // the bin's levels in the two frames (frames lose only what they share:
     // an onset restarts its bins, out of phase with the quieter frames
     // before, which costs little). A bin without level keeps its measure.
+    // A bin that rose since the analysis before may have restarted for a new
+    // sound, a miss that is meant: where its frames agreed so far (a
+    // partial, whose restarts are onsets) the miss counts as none; where
+    // they did not (noise, whose restarts lose level) in full. From each
+    // lag's smoothed agreement, the power each band keeps: the sum over d of
+    // c_d times the agreement of frames d apart (at least c_0), times what a
+    // frame keeps of its shape (all of it where neighbours agree, the spread
+    // share where they do not); the bin's power takes its low share m in the
+    // low band, 1 - m in the high band and the two bands' products, and is
+    // made up by 1 / sqrt.
     if (! measuring)
         return;
     newest = (newest + 1) % historySlots;
     int slots[historySlots];
     for (int d = 0; d < historySlots; ++d)
         slots[d] = ((newest + historySlots - d) % historySlots) * halfSize;
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), minusOne = _mm_set1_ps (-1.0f);
-    const __m128 alpha = _mm_set1_ps (smoothing);
-    struct Band
-    {
-        __m128 shares[measuredLags + 1];
-        __m128 spread; // the share kept by a frame that lost its shape
-    };
-    Band bands[3];
-    const BandOverlap* overlaps[3] = { &lowOverlap, &highOverlap, &crossOverlap };
-    for (int b = 0; b < 3; ++b)
+    const int grouped = std::min ((bins + 3) & ~3, halfSize);
+    const Passes arrays = passes (slots);
+    if (current == Kernel::avx2)
+        coherenceEndFrameAvx2 (arrays, bandMask, 0, grouped);
+    else
+        coherenceEndFrameSse2 (arrays, bandMask, 0, grouped);
+}
+
+CoherenceGain::Passes CoherenceGain::passes (const int* slots) const
+{
+    Passes p {};
+    p.halfSize = halfSize;
+    p.slots = slots;
+    p.previous = previous;
+    p.missRe = missRe;
+    p.missIm = missIm;
+    p.weight = weight;
+    p.analysedLevel = analysedLevel;
+    p.earlierLevel = earlierLevel;
+    p.lagSums = lagSums;
+    p.lagWeights = lagWeights;
+    p.levels = levels;
+    p.historyRe = historyRe;
+    p.historyIm = historyIm;
+    p.madeUp = madeUp;
+    p.smoothing = smoothing;
+    p.steadyRise = steadyRise;
+    p.agreedRange = agreedRange;
+    const BandOverlap* overlaps[Passes::bandCount] = { &lowOverlap, &highOverlap, &crossOverlap };
+    for (int b = 0; b < Passes::bandCount; ++b)
     {
         for (int d = 0; d <= measuredLags; ++d)
-            bands[b].shares[d] = _mm_set1_ps (overlaps[b]->shares[d]);
-        bands[b].spread = _mm_set1_ps (1.0f - shapeLoss * (1.0f - overlaps[b]->spread));
+            p.shares[b][d] = overlaps[b]->shares[d];
+        p.spread[b] = 1.0f - shapeLoss * (1.0f - overlaps[b]->spread);
     }
-    const int grouped = std::min ((bins + 3) & ~3, halfSize);
-    for (int k = 0; k < grouped; k += 4)
-    {
-        // the misses over the level: unit where the channels agree, shorter
-        // where they miss differently
-        const __m128 level = _mm_load_ps (weight + k);
-        const __m128 heard = _mm_cmpgt_ps (level, zero);
-        const __m128 scale = refinedReciprocal (select (heard, level, one));
-        __m128 re = select (heard, _mm_mul_ps (_mm_load_ps (missRe + k), scale), one);
-        __m128 im = _mm_and_ps (heard, _mm_mul_ps (_mm_load_ps (missIm + k), scale));
-
-        // A bin that rose since the analysis before may have restarted for a
-        // new sound, a miss that is meant: where its frames agreed so far
-        // (a partial, whose restarts are onsets) the miss counts as none;
-        // where they did not (noise, whose restarts lose level) in full.
-        const __m128 rising = _mm_cmpgt_ps (_mm_load_ps (analysedLevel + k), _mm_mul_ps (_mm_set1_ps (steadyRise), _mm_load_ps (earlierLevel + k)));
-        if (_mm_movemask_ps (rising) != 0)
-        {
-            const __m128 weights = _mm_load_ps (lagWeights + k);
-            const __m128 measured = _mm_cmpgt_ps (weights, zero);
-            const __m128 agreed = select (measured, _mm_mul_ps (_mm_load_ps (lagSums + k), refinedReciprocal (select (measured, weights, one))), one);
-            const __m128 counted = _mm_max_ps (_mm_min_ps (_mm_mul_ps (_mm_sub_ps (one, agreed), _mm_set1_ps (agreedRange)), one), zero);
-            re = select (rising, _mm_add_ps (one, _mm_mul_ps (counted, _mm_sub_ps (re, one))), re);
-            im = select (rising, _mm_mul_ps (counted, im), im);
-        }
-        _mm_store_ps (historyRe + slots[0] + k, re);
-        _mm_store_ps (historyIm + slots[0] + k, im);
-        _mm_store_ps (levels + slots[0] + k, level);
-
-        // Each lag's smoothed agreement, and from them the power each band
-        // keeps: the sum over d of c_d times the agreement of frames d
-        // apart (at least c_0), times what a frame keeps of its shape (all
-        // of it where neighbours agree, the spread share where they do not).
-        __m128 low = bands[0].shares[0], high = bands[1].shares[0], cross = bands[2].shares[0];
-        __m128 nearest = one;
-        for (int d = 1; d <= measuredLags; ++d)
-        {
-            const int older = slots[d] + k;
-            float* sums = lagSums + (d - 1) * halfSize + k;
-            float* weights = lagWeights + (d - 1) * halfSize + k;
-            const __m128 both = _mm_mul_ps (level, _mm_load_ps (levels + older));
-            __m128 s = _mm_load_ps (sums), w = _mm_load_ps (weights);
-            s = _mm_add_ps (s, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (both, re), s), alpha));
-            w = _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (both, w), alpha));
-            _mm_store_ps (sums, s);
-            _mm_store_ps (weights, w);
-
-            // (the reciprocal estimate: an agreement needs no more)
-            const __m128 measured = _mm_cmpgt_ps (w, zero);
-            const __m128 ratio = _mm_mul_ps (s, _mm_rcp_ps (select (measured, w, one)));
-            const __m128 agreement = select (measured, _mm_max_ps (_mm_min_ps (ratio, one), minusOne), one);
-            if (d == 1)
-                nearest = _mm_max_ps (agreement, zero);
-            low = _mm_add_ps (low, _mm_mul_ps (bands[0].shares[d], agreement));
-            high = _mm_add_ps (high, _mm_mul_ps (bands[1].shares[d], agreement));
-            cross = _mm_add_ps (cross, _mm_mul_ps (bands[2].shares[d], agreement));
-
-            const __m128 hr = _mm_load_ps (historyRe + older), hi = _mm_load_ps (historyIm + older);
-            const __m128 r = _mm_sub_ps (_mm_mul_ps (re, hr), _mm_mul_ps (im, hi));
-            im = _mm_add_ps (_mm_mul_ps (re, hi), _mm_mul_ps (im, hr));
-            re = r;
-        }
-        const auto shaped = [&] (__m128 power, const Band& band) // [audio]
-        {
-            const __m128 kept = _mm_add_ps (nearest, _mm_mul_ps (_mm_sub_ps (one, nearest), band.spread));
-            return _mm_mul_ps (_mm_max_ps (power, band.shares[0]), kept);
-        };
-
-        // the bin's power: its low share m in the low band, 1 - m in the
-        // high band, and the two bands' products; made up by 1 / sqrt
-        const __m128 m = _mm_load_ps (bandMask + k);
-        const __m128 h = _mm_sub_ps (one, m);
-        const __m128 kept = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (m, m), shaped (low, bands[0])),
-                                                    _mm_mul_ps (_mm_mul_ps (h, h), shaped (high, bands[1]))),
-                                        _mm_mul_ps (_mm_add_ps (_mm_mul_ps (m, h), _mm_mul_ps (m, h)), shaped (cross, bands[2])));
-        _mm_store_ps (madeUp + k, _mm_sub_ps (refinedReciprocalRoot (kept), one));
-    }
+    return p;
 }

@@ -40,12 +40,25 @@ public:
         float spread = 1.0f;
     };
 
+    enum class Kernel
+    {
+        sse2,
+        avx2
+    };
+
     // For frame size N, with the analysis window W1 (the low band's synthesis
-    // window too) and the high band's synthesis window W2, N floats each.
+    // window too) and the high band's synthesis window W2, N floats each; the
+    // AVX2 kernel where the processor has it.
     CoherenceGain (int frameSize, const float* analysisWindow, const float* highBandWindow); // [message]
 
     CoherenceGain (const CoherenceGain&) = delete;
     CoherenceGain& operator= (const CoherenceGain&) = delete;
+
+    // The kernel measure and endFrame use: AVX2 only where the processor has
+    // it. Both give the same bits.
+    void useKernel (Kernel kernel); // [message]
+    Kernel kernel() const { return current; }
+    static bool hasAvx2(); // [any thread]
 
     // Every bin coherent again, no gain.
     void reset(); // [message]
@@ -86,11 +99,36 @@ public:
 
     bool active() const { return share > 0.0f; } // any gain in
 
+    //==============================================================================
+    // What the kernels' per-bin passes read and write (see CoherenceGainPasses.h)
+    struct Passes
+    {
+        static constexpr int bandCount = 3;
+        enum Band
+        {
+            low,
+            high,
+            cross
+        };
+
+        int halfSize;
+        const int* slots; // the history's offsets, newest first
+        const float* previous;
+        float *missRe, *missIm, *weight;
+        const float *analysedLevel, *earlierLevel;
+        float *lagSums, *lagWeights, *levels, *historyRe, *historyIm, *madeUp;
+        float smoothing, steadyRise, agreedRange;
+        float shares[bandCount][measuredLags + 1]; // each band's c_d
+        float spread[bandCount]; // the share a frame that lost its shape keeps
+    };
+
 private:
+    Passes passes (const int* slots) const; // [audio]
     void forget (int bin); // [audio] its measure, at an onset
 
     const int frameSize; // N
     const int halfSize;
+    Kernel current = Kernel::sse2;
     bool measuring = false;
     float share = 0.0f; // how far the gain is in, 0 .. 1
     int steadySamples = 0; // output samples the ratio has held still for, up to N
@@ -113,3 +151,10 @@ private:
     OwnedBuffer<float> gains; // N/2: this frame's
     bool gainsAtOne = true;
 };
+
+// The per-bin passes over bins from .. to - 1 (multiples of 4), by kernel;
+// defined in CoherenceGain.cpp and CoherenceGainAvx2.cpp.
+void coherenceMeasureSse2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to); // [audio]
+void coherenceMeasureAvx2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to); // [audio]
+void coherenceEndFrameSse2 (const CoherenceGain::Passes& passes, const float* bandMask, int from, int to); // [audio]
+void coherenceEndFrameAvx2 (const CoherenceGain::Passes& passes, const float* bandMask, int from, int to); // [audio]

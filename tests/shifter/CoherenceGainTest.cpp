@@ -223,3 +223,86 @@ TEST (CoherenceGain, BinsFarBelowTheirNeighboursKeepTheirLevel)
     for (int k : { quietFrom - 40, quietTo + 40 })
         EXPECT_GT (gains[(size_t) k], 1.2f) << "bin " << k;
 }
+
+TEST (CoherenceGain, Avx2KernelGivesTheSse2KernelsBits)
+{
+    // Two channels of random phasors, advances and levels, with bins that
+    // rise now and then (onsets, and the rising bins' counted misses), over
+    // bin counts that end in a last group of four as well as in whole
+    // groups of eight: every synthesis's gains must match bit for bit.
+    if (! CoherenceGain::hasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    struct Case
+    {
+        int n, bins;
+    };
+    constexpr Case cases[] = { { 2048, 1017 }, { 2048, 1024 }, { 4096, 331 } };
+    constexpr int frames = 60;
+    constexpr int channels = 2;
+    constexpr float riseChance = 0.05f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.n << ", bins " << c.bins);
+        const VoiceTables tables (c.n, (float) sampleRate);
+        CoherenceGain sse2 (c.n, tables.analysisWindow, tables.highBandWindow);
+        CoherenceGain avx2 (c.n, tables.analysisWindow, tables.highBandWindow);
+        sse2.useKernel (CoherenceGain::Kernel::sse2);
+        avx2.useKernel (CoherenceGain::Kernel::avx2);
+        ASSERT_EQ (avx2.kernel(), CoherenceGain::Kernel::avx2);
+
+        const int half = c.n / 2;
+        std::mt19937 random (7u + (unsigned) c.bins);
+        std::uniform_real_distribution<float> circle (-3.14159265f, 3.14159265f), unit (0.0f, 1.0f);
+        std::vector<float> level ((size_t) half), mask ((size_t) half), magnitude[channels], running[channels], advance[channels];
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            magnitude[ch].assign ((size_t) half, 1.0f);
+            running[ch].assign ((size_t) c.n, 0.0f);
+            advance[ch].assign ((size_t) c.n, 0.0f);
+        }
+        const auto phasors = [&] (std::vector<float>& v)
+        {
+            for (int k = 0; k < half; ++k)
+            {
+                const float a = circle (random);
+                v[(size_t) k] = std::cos (a);
+                v[(size_t) (half + k)] = std::sin (a);
+            }
+        };
+        bool madeUp = false;
+        for (int f = 0; f < frames; ++f)
+        {
+            for (int k = 0; k < half; ++k)
+            {
+                mask[(size_t) k] = unit (random);
+                level[(size_t) k] = 0.0f;
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float rise = unit (random) < riseChance ? 10.0f : 1.0f;
+                    magnitude[ch][(size_t) k] = rise * (0.5f + unit (random));
+                    level[(size_t) k] += magnitude[ch][(size_t) k];
+                }
+            }
+            sse2.beginFrame (true, c.n / 8, true, level.data(), {}, c.bins);
+            avx2.beginFrame (true, c.n / 8, true, level.data(), {}, c.bins);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                sse2.keepRunning (running[ch].data());
+                avx2.keepRunning (running[ch].data());
+                phasors (running[ch]);
+                phasors (advance[ch]);
+                sse2.measure (running[ch].data(), advance[ch].data(), magnitude[ch].data(), c.bins, ch == 0);
+                avx2.measure (running[ch].data(), advance[ch].data(), magnitude[ch].data(), c.bins, ch == 0);
+            }
+            for (int k = 0; k < c.bins; ++k)
+            {
+                ASSERT_EQ (sse2.binGains()[k], avx2.binGains()[k]) << "synthesis " << f << ", bin " << k;
+                madeUp = madeUp || sse2.binGains()[k] > 1.0f;
+            }
+            sse2.endFrame (mask.data(), c.bins);
+            avx2.endFrame (mask.data(), c.bins);
+        }
+        EXPECT_TRUE (madeUp) << "the gains came in";
+    }
+}
