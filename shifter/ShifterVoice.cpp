@@ -164,6 +164,7 @@ void ShifterVoice::clearSignalState()
         clearArray<float> (lowBand[ch], n + 1);
         clearArray<float> (highBand[ch], n + 1);
     }
+    shapedBins = halfSize; // all 0, as cleared
 
     analysisCounter = synthesisCounter = 0;
     analysisBroughtForward = 0;

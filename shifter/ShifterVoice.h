@@ -104,7 +104,9 @@ private:
     void reframeAdvances (int channel, float oldFraming); // [audio]
     void floorAdvances (int channel); // [audio]
     void shiftFormants(); // [audio]
-    void shapeRegions (int channel); // [audio]
+    // Shapes the bins 0 .. bins - 1 at least, by shapedFormant.
+    void shapeRegions (int channel, int bins); // [audio]
+    void shapeMissingBins(); // [audio] those a synthesis needs beyond them
     // Below ratio 1, around a synthesis that falls between two analyses:
     // the input analysed afresh for it, and the last analysis put back.
     void refreshForSynthesis(); // [audio]
@@ -283,4 +285,10 @@ private:
     // The band mask the frame being synthesised uses: the table's, or
     // scaledBandMask (chooseBandMask).
     const float* frameBandMask = nullptr;
+
+    // The formant shift shapes only the bins a synthesis needs: shapedBins
+    // of shapedMagnitude hold the shape for the formant factor shapedFormant
+    // (see shapeRegions).
+    int shapedBins = 0;
+    float shapedFormant = 1.0f;
 };

@@ -532,8 +532,11 @@ void ShifterVoice::refreshForSynthesis()
     // which moves little within a hop (smoothed afresh, a voice at ratio 0.75
     // with the timbre side open cost about a tenth more).
     if (formantsOn)
+    {
+        shapedFormant = targetFormant;
         for (int ch = 0; ch < channelCount; ++ch)
-            shapeRegions (ch);
+            shapeRegions (ch, bins);
+    }
 }
 
 void ShifterVoice::restoreAnalysis()
@@ -552,11 +555,25 @@ void ShifterVoice::shiftFormants()
     const float* magnitudes[maxChannels] = { magnitude[0], magnitude[1] };
     smoother.smooth (magnitudes, envelopes, channelCount);
 
+    shapedFormant = targetFormant;
     for (int ch = 0; ch < channelCount; ++ch)
-        shapeRegions (ch);
+        shapeRegions (ch, groupedBins());
 }
 
-void ShifterVoice::shapeRegions (int ch)
+void ShifterVoice::shapeMissingBins()
+{
+    // A synthesis after the geometry has grown the active bins since the
+    // shape was made (a falling ratio between two analyses) shapes them all,
+    // from the same magnitudes and envelope at the same factor, so they hold
+    // what shaping every bin at the analysis would have given.
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    if (! shaped || groupedBins() <= shapedBins)
+        return;
+    for (int ch = 0; ch < channelCount; ++ch)
+        shapeRegions (ch, halfSize);
+}
+
+void ShifterVoice::shapeRegions (int ch, int needed)
 {
     // Each partial keeps its fine structure (magnitude over envelope) under
     // the envelope found at F times its frequency; beyond the envelope's last
@@ -575,6 +592,10 @@ void ShifterVoice::shapeRegions (int ch)
     // more than partialRange below the strongest bin, or under the envelope's
     // floor, holds no partial worth moving (a far skirt, rounding or
     // interpolation noise): it is never raised.
+    //
+    // The envelope and the strongest bin take in the whole spectrum, but
+    // only the bins a synthesis reads (the active ones, below Nyquist once
+    // shifted) are shaped: the regions stop once they cover `needed` bins.
     const float* mag = magnitude[ch];
     const float* env = envelope[ch];
     float* shaped = shapedMagnitude[ch];
@@ -598,7 +619,7 @@ void ShifterVoice::shapeRegions (int ch)
             if (curvature < 0.0f)
                 centre += std::clamp (0.5f * (below - above) / curvature, -0.5f, 0.5f);
         }
-        const float moved = centre * targetFormant;
+        const float moved = centre * shapedFormant;
         const float target = moved >= 0.0f && moved < edge ? envelopeAt (moved) : outsideEnvelopeScale;
         const float gain = target / envelopeAt (centre);
         return mag[k] < weakestPartial ? std::min (gain, 1.0f) : gain;
@@ -606,13 +627,16 @@ void ShifterVoice::shapeRegions (int ch)
     // (a peak's gain serves both of its regions' calls)
     int gainPeak = -1;
     float gain = 1.0f;
-    forEachPeakRegion (mag, bins, [&] (int from, int to, int peak) // [audio]
-                       {
+    forEachPeakRegion (
+        mag, bins, [&] (int from, int to, int peak) // [audio]
+        {
         if (peak != gainPeak)
         {
             gain = peakGain (peak);
             gainPeak = peak;
         }
         for (int j = from; j < to; ++j)
-            shaped[j] = mag[j] * gain; });
+            shaped[j] = mag[j] * gain; },
+        needed);
+    shapedBins = needed;
 }

@@ -119,6 +119,7 @@ void ShifterVoice::synthesiseFrame()
             remapRunningPhases (ch, synthesisFraming / analysisFraming);
     synthesisFraming = analysisFraming;
     chooseBandMask();
+    shapeMissingBins();
 
     findPeakRegions();
     if (geometry.ratio != 1.0f)

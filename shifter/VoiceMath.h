@@ -90,10 +90,14 @@ namespace voiceMath
     // peaks and calls region (from, to, peak) for each, bins from .. to - 1
     // belonging to `peak`, in increasing order. A peak rises above the bin
     // below and does not fall to the bin above (the first bin of a plateau
-    // counts); the bins between two peaks are split at the lowest.
+    // counts); the bins between two peaks are split at the lowest. With
+    // `until`, it stops once the regions given cover bins 0 .. until - 1:
+    // those regions are the same as over the whole spectrum.
     template <typename Region>
-    void forEachPeakRegion (const float* m, int bins, Region&& region)
+    void forEachPeakRegion (const float* m, int bins, Region&& region, int until = -1)
     {
+        if (until < 0)
+            until = bins;
         int lastPeak = -1;
         const auto atPeak = [&] (int k)
         {
@@ -124,20 +128,31 @@ namespace voiceMath
 
         // The peaks four bins at a time between the ends, which have only one
         // neighbour each.
+        // (a peak's regions reach it: past `until`, the bins wanted are given)
         int k = 0;
         for (; k < bins && k < 4; ++k)
             if (isPeak (k))
+            {
                 atPeak (k);
+                if (k + 1 >= until)
+                    return;
+            }
         for (; k + 5 <= bins; k += 4)
         {
             const __m128 x = _mm_loadu_ps (m + k);
             const __m128 peaks = _mm_and_ps (_mm_cmpgt_ps (x, _mm_loadu_ps (m + k - 1)), _mm_cmpge_ps (x, _mm_loadu_ps (m + k + 1)));
             for (int bits = _mm_movemask_ps (peaks); bits != 0; bits &= bits - 1)
                 atPeak (k + __builtin_ctz ((unsigned) bits));
+            if (lastPeak + 1 >= until)
+                return;
         }
         for (; k < bins; ++k)
             if (isPeak (k))
+            {
                 atPeak (k);
+                if (k + 1 >= until)
+                    return;
+            }
         if (lastPeak >= 0)
             region (lastPeak + 1, bins, lastPeak);
     }
