@@ -40,4 +40,20 @@ FrameGeometry::FrameGeometry (int n, float r)
         exactSynthesisHop = (float) synthesisHop;
     else
         exactSynthesisHop = std::max (std::floor (std::min ((float) synthesisHop, (float) n / r * minimumOverlapShare)), 1.0f);
+
+    if (r < 1.0f)
+        analysisAgeLimit = 0;
+    else if (r > 1.0f)
+    {
+        const double shortening = (double) n - (double) n / (double) r;
+        analysisAgeLimit = (int) std::min (shortening * shortening / (double) analysisHop, (double) (analysisHop - 1));
+    }
+    else
+        analysisAgeLimit = analysisHop - 1;
+}
+
+double FrameGeometry::meanAnalysisAge() const
+{
+    const double limit = (double) analysisAgeLimit;
+    return 0.5 * limit * (limit + 1.0) / (double) analysisHop;
 }

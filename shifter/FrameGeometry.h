@@ -34,6 +34,20 @@ public:
     // hop of N / (8 r) would synthesise ever more often as the ratio rises.
     float exactSynthesisHop;
 
+    // The oldest analysis (input samples since it) a synthesis builds on; an
+    // older one is analysed afresh for it. Below ratio 1, 0: every synthesis
+    // takes the input as it is. Above it, s^2 / analysisHop with s = N - N / r,
+    // at most analysisHop - 1, which it reaches at ratio 8 / 7: a frame's
+    // lead-in s / 2 then always covers the mean age of the analyses it uses,
+    // so just above 1, where a synthesis falls at about the same place
+    // against the analyses for many frames, the frames still come out N
+    // late, and each within the limit of it. At 1, analysisHop - 1: nothing
+    // is analysed afresh.
+    int analysisAgeLimit;
+    // The mean of the ages syntheses build on, spread evenly over the
+    // analysis hop, an older one than analysisAgeLimit counting as 0.
+    double meanAnalysisAge() const;
+
     // Below ratio 1 the analysis reads the input stretched: the frames' framing.
     bool stretched() const { return ratio < 1.0f; }
     // The ratio the analysis frames are read at: the ratio below 1, else 1.

@@ -288,14 +288,17 @@ void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
     // Below ratio 1 several analyses fall between two syntheses, and the
     // newest may be up to a hop old: a frame built from it would carry the
     // input that much later than it is placed for (frames at ratio 0.75 came
-    // 1.9 ms late; at 0.5 and 0.25, where the hops divide, on time). The
-    // synthesis then takes its magnitudes and analysed phases from the input
-    // as it is now; its phases still turn by the advances over a whole hop,
-    // and the analyses go on as before.
+    // 1.9 ms late; at 0.5 and 0.25, where the hops divide, on time). Just
+    // above ratio 1 a lead-in short of the analyses' mean age (see
+    // steadyLeadIn) would leave the frames late the same way (bursts at
+    // ratio 1.004 came up to 4.8 ms late). A synthesis whose analysis is
+    // older than the geometry allows then takes its magnitudes and analysed
+    // phases from the input as it is now; its phases still turn by the
+    // advances over a whole hop, and the analyses go on as before.
     if (++synthesisCounter >= synthesisHop || jumped)
     {
         synthesisCounter = 0;
-        const bool refreshed = analysisCounter != 0 && geometry.stretched() && ! jumped;
+        const bool refreshed = analysisCounter > geometry.analysisAgeLimit && ! jumped;
         if (refreshed)
             refreshForSynthesis();
         synthesiseFrame();

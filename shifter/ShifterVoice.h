@@ -107,8 +107,9 @@ private:
     // Shapes the bins 0 .. bins - 1 at least, by shapedFormant.
     void shapeRegions (int channel, int bins); // [audio]
     void shapeMissingBins(); // [audio] those a synthesis needs beyond them
-    // Below ratio 1, around a synthesis that falls between two analyses:
-    // the input analysed afresh for it, and the last analysis put back.
+    // Around a synthesis whose analysis is older than the geometry allows
+    // (always below ratio 1, between two analyses): the input analysed
+    // afresh for it, and the last analysis put back.
     void refreshForSynthesis(); // [audio]
     void restoreAnalysis(); // [audio]
 

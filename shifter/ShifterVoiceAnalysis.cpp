@@ -509,6 +509,8 @@ void ShifterVoice::refreshForSynthesis()
     {
         frameInput (ch);
         transform.forward (analysisSpectrum[ch]);
+        if (geometry.ratio > 1.0f)
+            removeLowMirror (ch);
     }
     measureMagnitudes (formantsOn ? halfSize : bins);
     std::copy (newMagnitudeSum + 0, newMagnitudeSum + bins, magnitudeSum + 0);

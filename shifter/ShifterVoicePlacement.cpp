@@ -100,15 +100,16 @@ double ShifterVoice::steadyLeadIn() const
     // less the mean age of the analysis a synthesis uses. The syntheses,
     // r to an analysis hop, fall anywhere between two analyses, so the ages
     // are spread evenly over the hop's frames: (analysisHop - 1) / 2 on
-    // average. (Taken as (analysisHop - hop) / 2, as if the syntheses fell
-    // on the analyses, 400 ms bursts came 0.9 .. 2.3 ms late.) It is never
-    // negative, so frames that glide across ratio 1 meet the frames below it
-    // placed as those expect (at the read position): with a lead-in left
-    // there, one glide (1.1 -> 0.9 over 300 ms, N = 8192) cancelled briefly.
-    // Up to ratio 8 / 7, where it would be, the syntheses come that much late.
+    // average from ratio 8 / 7 up, and less below it, where the older ones
+    // are analysed afresh (FrameGeometry::analysisAgeLimit). (Taken as
+    // (analysisHop - hop) / 2, as if the syntheses fell on the analyses,
+    // 400 ms bursts came 0.9 .. 2.3 ms late.) It is never negative, so frames
+    // that glide across ratio 1 meet the frames below it placed as those
+    // expect (at the read position): with a lead-in left there, one glide
+    // (1.1 -> 0.9 over 300 ms, N = 8192) cancelled briefly.
     const double r = (double) geometry.ratio;
     const double n = (double) frameSize();
-    return std::max (0.5 * (n - n / r) - 0.5 * (double) (geometry.analysisHop - 1), 0.0);
+    return std::max (0.5 * (n - n / r) - geometry.meanAnalysisAge(), 0.0);
 }
 
 void ShifterVoice::measurePlacedSpan (double readStart)

@@ -128,13 +128,14 @@ void ShifterVoice::synthesiseFrame()
     // Bins whose frames add out of phase are made up while the ratio holds
     // still away from 1 and the frames keep their steady shape (see
     // CoherenceGain). The magnitudes are fresh unless the newest analysis is
-    // older than the hop that ends here (below ratio 1 they always are).
+    // older than the hop that ends here and was not analysed afresh (below
+    // ratio 1 they always are).
     const float readRatio = rings.ratioAt (0, geometry.ratio);
     const bool steady = (geometry.ratio < 1.0f || geometry.ratio > 1.0f) && ! geometry.floored && ! bridge.fading() && squeezedFrames == 0 && readRatio == geometry.ratio && targetRatio == geometry.ratio;
     CoherenceGain::Partials partials;
     if (geometry.ratio > 1.0f)
         partials = { binPeak, partialPosition };
-    coherenceGain.beginFrame (steady, synthesisHop, analysisCounter < synthesisHop || geometry.stretched(), magnitudeSum, partials, geometry.activeBins);
+    coherenceGain.beginFrame (steady, synthesisHop, analysisCounter < synthesisHop || analysisCounter > geometry.analysisAgeLimit, magnitudeSum, partials, geometry.activeBins);
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
     coherenceGain.endFrame (geometry.ratio != 1.0f ? partialBandMask : frameBandMask, geometry.activeBins);

@@ -97,3 +97,55 @@ TEST (FrameGeometry, ExactSynthesisHopMakesTheHopRatioThePitchRatio)
             }
         }
 }
+
+TEST (FrameGeometry, AnalysisAgeLimitKeepsTheLeadInAheadOfTheMeanAge)
+{
+    // Below ratio 1 every synthesis analyses afresh (limit 0), at 1 none
+    // does. Above 1 the limit grows with the ratio up to analysisHop - 1,
+    // which it holds from ratio 8 / 7 up, where the lead-in (N - N / r) / 2
+    // reaches the plain mean age (analysisHop - 1) / 2; it never exceeds
+    // N - N / r, so the lead-in always covers the mean age. The mean age is
+    // counted here over every age a synthesis can fall at, 0 .. analysisHop
+    // - 1, an age beyond the limit counting as 0.
+    constexpr double sumTolerance = 1e-9;
+    for (int n : { 2048, 4096, 8192 })
+    {
+        int lastLimit = 0;
+        for (float ratio : { 0.01f, 0.5f, 0.999f, 1.0f, 1.0001f, 1.001f, 1.01f, 1.03f, 1.06f, 1.1f, 1.14f, 1.1428572f, 1.15f, 1.5f, 2.0f, 12.0f, 96.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "N " << n << ", ratio " << ratio);
+            const FrameGeometry g (n, ratio);
+            const int hop = g.analysisHop;
+            const double shortening = (double) n - (double) n / (double) ratio;
+
+            double ageSum = 0.0;
+            for (int age = 0; age < hop; ++age)
+                ageSum += age <= g.analysisAgeLimit ? (double) age : 0.0;
+            EXPECT_NEAR (g.meanAnalysisAge(), ageSum / (double) hop, sumTolerance);
+
+            if (ratio < 1.0f)
+            {
+                EXPECT_EQ (g.analysisAgeLimit, 0);
+                continue;
+            }
+            EXPECT_LE (g.analysisAgeLimit, hop - 1);
+            if (ratio == 1.0f)
+            {
+                EXPECT_EQ (g.analysisAgeLimit, hop - 1);
+                continue;
+            }
+            EXPECT_GE (g.analysisAgeLimit, lastLimit);
+            lastLimit = g.analysisAgeLimit;
+            EXPECT_LE ((double) g.analysisAgeLimit, shortening);
+            EXPECT_LE (g.meanAnalysisAge(), 0.5 * shortening);
+            if (shortening >= (double) hop)
+            {
+                EXPECT_EQ (g.analysisAgeLimit, hop - 1);
+            }
+            else
+            {
+                EXPECT_LT (g.analysisAgeLimit, hop - 1);
+            }
+        }
+    }
+}

@@ -338,6 +338,9 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
         float semitones;
         double maxMs = maxOffsetMs;
     };
+    // Just above ratio 1 (0.1 .. 1 st) a synthesis falls at the same place
+    // against the analyses for many frames: before the older analyses were
+    // analysed afresh there, bursts came 1.1 .. 2.7 ms late.
     // 43 and 48 st (ratios 12 and 16) lie beyond the length floor at N = 2048,
     // where bursts came 14..20 ms early before frames there were placed as
     // below it. Not yet mended: the rows with a looser limit, above ratio 1:
@@ -345,7 +348,7 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
     // their age is not the mean the lead-in allows for (clicks at ratio 2
     // 1.0 ms early), and at ratio 1.5 and 12 with the longer frames the
     // bursts' smearing is lopsided (1.1 and 2.1 ms late).
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f, 1.5 }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, -5.0f }, { 96000.0, 7.0f, 1.5 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 7.0f } };
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 0.1f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f, 1.5 }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, -5.0f }, { 96000.0, 7.0f, 1.5 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 0.5f }, { 192000.0, 1.0f }, { 192000.0, 7.0f } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
@@ -373,11 +376,13 @@ TEST (ShifterVoice, ShiftedBurstsKeepTheirDelayWhileTheRatioGlides)
         double maxMs = maxOffsetMs;
         double maxStep = maxStepMs;
     };
-    // Not yet mended: the rows with looser limits, which glide above ratio 1
-    // (see ShiftedBurstsArriveNearTheReportedLatency) or across it, where
-    // frames below ratio 1 meet frames that start at the read position
-    // above it.
-    const Case cases[] = { { 48000.0, 0.25f, 0.5f }, { 48000.0, 0.5f, 0.9f }, { 48000.0, 0.9f, 1.1f, 6.0, 6.0 }, { 48000.0, 0.5f, 2.0f, 4.0, 2.5 }, { 48000.0, 2.0f, 0.5f, 4.0, 3.0 }, { 192000.0, 0.25f, 0.5f }, { 192000.0, 0.5f, 0.9f }, { 192000.0, 1.1f, 2.0f, 4.0, 2.5 } };
+    // Across ratio 1 (0.95 <-> 1.05) bursts came up to 3.7 ms late, in steps
+    // of 3.5 ms, before syntheses just above 1 analysed the older analyses
+    // afresh. Not yet mended: the rows with looser limits, which glide above
+    // ratio 1 beyond 1.05 (see ShiftedBurstsArriveNearTheReportedLatency):
+    // there a short burst falls on a few frames, whose analyses are anything
+    // from 0 to a hop old (up to 1.7 ms late at 1.1).
+    const Case cases[] = { { 48000.0, 0.25f, 0.5f }, { 48000.0, 0.5f, 0.9f }, { 48000.0, 0.95f, 1.05f }, { 48000.0, 1.05f, 0.95f }, { 48000.0, 0.9f, 1.1f, 1.5 }, { 48000.0, 0.5f, 2.0f, 2.0 }, { 48000.0, 2.0f, 0.5f, maxOffsetMs, 1.5 }, { 192000.0, 0.25f, 0.5f }, { 192000.0, 0.5f, 0.9f }, { 192000.0, 0.95f, 1.05f }, { 192000.0, 0.9f, 1.1f, 2.0 }, { 192000.0, 1.1f, 2.0f, 3.0, 2.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, ratio " << c.from << " -> " << c.to);
