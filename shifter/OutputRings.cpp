@@ -22,6 +22,7 @@ OutputRings::OutputRings (int size)
       positionRatio (2 * size),
       sinc (SincTable::shared()),
       narrowSinc (SincTable::shared (SincTable::Width::narrow)),
+      narrowestSinc (SincTable::shared (SincTable::Width::narrowest)),
       paddedLow (size + SincTable::taps),
       paddedHigh (size + SincTable::taps)
 {
@@ -114,7 +115,8 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     const int n = frameSize;
     const bool unitFraming = read.framing == 1.0;
     framePadded = false;
-    frameSinc = read.ratio >= narrowSincRatio ? &narrowSinc : &sinc;
+    frameSinc = read.ratio >= narrowestSincRatio ? &narrowestSinc : read.ratio >= narrowSincRatio ? &narrowSinc
+                                                                                                  : &sinc;
     double readFrom = read.start;
     int j = 0;
     bool ended = false;

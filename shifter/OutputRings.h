@@ -19,9 +19,12 @@ class OutputRings
 public:
     static constexpr int maxChannels = ChannelBuffers<float>::channels;
 
-    // From this ratio up a frame holds bins below 0.345 of its rate alone
-    // (N / 2r), and is read through SincTable's narrow table.
-    static constexpr float narrowSincRatio = 1.45f;
+    // From these ratios up a frame holds bins below 0.36 and 0.3 of its rate
+    // alone (N / 2r), and is read through SincTable's narrow and narrowest
+    // tables: their images stay under those the full table leaves at lower
+    // ratios, at three quarters and half of its work.
+    static constexpr float narrowSincRatio = 1.39f;
+    static constexpr float narrowestSincRatio = 1.67f;
 
     // One synthesis frame of each band, channel by channel (N + 1 floats each,
     // the last 0), and the synthesis windows it goes out under.
@@ -201,6 +204,7 @@ private:
     // end before and after it, made at the first such read of each frame.
     const SincTable& sinc;
     const SincTable& narrowSinc;
+    const SincTable& narrowestSinc;
     const SincTable* frameSinc = &sinc; // the one the frame being added is read through
     ChannelBuffers<float> paddedLow; // N + taps per channel
     ChannelBuffers<float> paddedHigh;

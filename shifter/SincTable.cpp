@@ -8,11 +8,27 @@
 namespace
 {
     // Kaiser window shapes: about 80 dB of stop band for 32 taps, with the
-    // pass band flat to about 0.42 of the sample rate; over 100 dB for 24,
-    // flat to about 0.36.
-    constexpr double fullBeta = 8.0;
-    constexpr double narrowBeta = 10.5;
-    constexpr int narrowHalfTaps = 12;
+    // pass band flat to about 0.42 of the sample rate; about 100 dB for 24,
+    // flat to about 0.36; about 96 dB for 16, flat to about 0.3.
+    struct Shape
+    {
+        int halfTaps;
+        double beta;
+    };
+
+    Shape shapeOf (SincTable::Width width)
+    {
+        switch (width)
+        {
+            case SincTable::Width::narrow:
+                return { 12, 10.5 };
+            case SincTable::Width::narrowest:
+                return { 8, 10.0 };
+            case SincTable::Width::full:
+                break;
+        }
+        return { SincTable::halfTaps, 8.0 };
+    }
 }
 
 //==============================================================================
@@ -22,8 +38,7 @@ SincTable::SincTable (Width w)
     : table ((phases + 1) * taps),
       width (w)
 {
-    const int halfWidth = width == Width::narrow ? narrowHalfTaps : halfTaps;
-    const double beta = width == Width::narrow ? narrowBeta : fullBeta;
+    const Shape shape = shapeOf (width);
     for (int p = 0; p <= phases; ++p)
     {
         const double t = (double) p / phases;
@@ -33,7 +48,7 @@ SincTable::SincTable (Width w)
             // tap j weighs sample i + m, m = j - 15, at distance x = t - m
             // (outside the window's reach, 0)
             const double x = t - (double) (j - (halfTaps - 1));
-            row[j] = (float) voiceMath::kaiserSinc (x, (double) halfWidth, beta);
+            row[j] = (float) voiceMath::kaiserSinc (x, (double) shape.halfTaps, shape.beta);
         }
     }
 
@@ -60,7 +75,9 @@ const SincTable& SincTable::shared (Width width)
 {
     static const SincTable full (Width::full);
     static const SincTable narrow (Width::narrow);
-    return width == Width::narrow ? narrow : full;
+    static const SincTable narrowest (Width::narrowest);
+    return width == Width::narrowest ? narrowest : width == Width::narrow ? narrow
+                                                                          : full;
 }
 
 //==============================================================================
@@ -104,7 +121,9 @@ void SincTable::readFour (const float* const* signals, const int* from, const fl
 {
     if (current == Kernel::avx2)
     {
-        if (width == Width::narrow)
+        if (width == Width::narrowest)
+            narrowestSincReadFourAvx2 (table, signals, from, t, out);
+        else if (width == Width::narrow)
             narrowSincReadFourAvx2 (table, signals, from, t, out);
         else
             sincReadFourAvx2 (table, signals, from, t, out);

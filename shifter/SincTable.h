@@ -7,9 +7,10 @@
 // a straight line between two samples leaves images as loud as -10 dB near
 // the top of the band. The narrow table holds 24 of the 32 taps (the others
 // 0) under a steeper window: for a signal band-limited below 0.36 of its rate
-// (a frame shifted up by 1.4 or more), whose images it keeps under -100 dB
-// at three quarters of the work. At fraction 0 the taps are a single 1: the
-// sample itself, exactly. Built on the message thread with its owner; read
+// (a frame shifted up by 1.39 or more), whose images it keeps under -99 dB
+// at three quarters of the work. The narrowest holds 16: for a signal below
+// 0.3 of its rate (shifted up by 1.67 or more), images under -96 dB at half
+// the work. At fraction 0 the taps are a single 1: the sample itself, exactly. Built on the message thread with its owner; read
 // on the audio thread.
 
 #include "shifter/OwnedBuffer.h"
@@ -32,7 +33,8 @@ public:
     enum class Width
     {
         full,
-        narrow // taps 4 .. 27 only
+        narrow, // taps 4 .. 27 only
+        narrowest // taps 8 .. 23 only
     };
 
     // The AVX2 kernel where the processor has it (and FMA).
@@ -76,6 +78,7 @@ private:
 };
 
 // readFour's AVX2 + FMA kernels, in SincTableAvx2.cpp; `table` as SincTable
-// holds it. The narrow one reads taps 4 .. 27 alone.
+// holds it. The narrow one reads taps 4 .. 27 alone, the narrowest 8 .. 23.
 void sincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void narrowSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
+void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]

@@ -74,6 +74,11 @@ void narrowSincReadFourAvx2 (const float* table, const float* const* signals, co
     readFour<3> (table, signals, from, t, out);
 }
 
+void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out)
+{
+    readFour<2> (table, signals, from, t, out);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

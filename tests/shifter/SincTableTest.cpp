@@ -34,10 +34,14 @@ namespace
             out[k] = read[k];
     }
 
-    constexpr SincTable::Width widths[] = { SincTable::Width::full, SincTable::Width::narrow };
+    constexpr SincTable::Width widths[] = { SincTable::Width::full, SincTable::Width::narrow, SincTable::Width::narrowest };
 
     const char* name (SincTable::Kernel kernel) { return kernel == SincTable::Kernel::avx2 ? "avx2" : "sse2"; }
-    const char* name (SincTable::Width width) { return width == SincTable::Width::narrow ? "narrow" : "full"; }
+    const char* name (SincTable::Width width)
+    {
+        return width == SincTable::Width::narrowest ? "narrowest" : width == SincTable::Width::narrow ? "narrow"
+                                                                                                      : "full";
+    }
 }
 
 TEST (SincTable, ReadsWholeSamplesExactly)
@@ -73,9 +77,10 @@ TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
     // Sines across each table's pass band, read at fractions between the
     // tabled ones: the value of the sine itself there, within the kernel's
     // stop band (the images a read leaves): about -80 dB for the full table
-    // up to 0.42 of the rate, -100 dB for the narrow one up to 0.345 (a frame
-    // at ratio 1.45 and above). Straight lines between the samples miss a
-    // sine at 0.4 of the rate by up to 0.19 of its amplitude.
+    // up to 0.42 of the rate, -95 dB for the narrow one up to 0.36 (a frame
+    // at ratio 1.39 and above) and for the narrowest up to 0.3 (1.67 and
+    // above). Straight lines between the samples miss a sine at 0.4 of the
+    // rate by up to 0.19 of its amplitude.
     struct Case
     {
         SincTable::Width width;
@@ -83,7 +88,8 @@ TEST (SincTable, ReadsABandLimitedSineBetweenItsSamples)
         std::vector<double> cycles;
     };
     const Case cases[] = { { SincTable::Width::full, 2e-4, { 0.01, 0.1, 0.25, 0.33, 0.4 } },
-                           { SincTable::Width::narrow, 2e-5, { 0.01, 0.1, 0.25, 0.3, 0.345 } } };
+                           { SincTable::Width::narrow, 2e-5, { 0.01, 0.1, 0.25, 0.3, 0.36 } },
+                           { SincTable::Width::narrowest, 2e-5, { 0.01, 0.1, 0.2, 0.25, 0.3 } } };
     for (const auto& c : cases)
     {
         SincTable sinc (c.width);

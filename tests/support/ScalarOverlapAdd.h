@@ -25,8 +25,9 @@ namespace scalarOverlapAdd
         int add (const std::vector<float>* lowFrame, const std::vector<float>* highFrame, int channels, const std::vector<float>& w1,
                  const std::vector<float>& w2, double start, double framing, float newRatio, int readPos, int covered)
         {
-            // (frames of high ratios hold a narrower band, read through the narrow table)
-            const SincTable& table = newRatio >= OutputRings::narrowSincRatio ? narrow : sinc;
+            // (frames of high ratios hold a narrower band, read through a narrower table)
+            const SincTable& table = newRatio >= OutputRings::narrowestSincRatio ? narrowest : newRatio >= OutputRings::narrowSincRatio ? narrow
+                                                                                                                                        : sinc;
             double readFrom = start;
             int j = 0;
             for (; j < 2 * n - 1; ++j)
@@ -105,5 +106,6 @@ namespace scalarOverlapAdd
         std::vector<float> lowWeight, highWeight, ratio;
         SincTable sinc;
         SincTable narrow { SincTable::Width::narrow };
+        SincTable narrowest { SincTable::Width::narrowest };
     };
 }
