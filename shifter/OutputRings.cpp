@@ -176,55 +176,48 @@ void OutputRings::addPlanned (const Frame& frame, int count)
     // Frame sample i, read at fraction t towards i + 1, under the synthesis
     // windows at i, for every channel. Each band's weight takes the window
     // product a steady partial carries there: the analysis window where the
-    // frame is read times the band's synthesis window. Four positions at a
-    // time; added four at once where they lie side by side in the rings (all
-    // but across the ring's wrap), with the same arithmetic as one at a time.
-    // Where all four read whole samples they take them as they are; else the
-    // four are read through the sinc together (whole samples come out whole).
+    // frame is read times the band's synthesis window. Where any position of
+    // the chunk reads between two samples, the whole chunk is read through
+    // the sinc in one pass (whole samples come out whole); else the samples
+    // are taken as they are. Then four positions at a time, added four at
+    // once where they lie side by side in the rings (all but across the
+    // ring's wrap), with the same arithmetic as one at a time.
+    bool between = false;
+    for (int c = 0; c < count; ++c)
+        between = between || plan.fraction[c] != 0.0f;
+    if (between)
+        readThroughSinc (frame, count);
+
     for (int c = 0; c < count; c += 4)
     {
         const int k = std::min (4, count - c);
-        bool between = false;
-        for (int e = c; e < c + k; ++e)
-            between = between || plan.fraction[e] != 0.0f;
         const bool sideBySide = k == 4 && plan.position[c + 3] == plan.position[c] + 3;
-        if (! between && ! sideBySide)
-        {
-            for (int e = c; e < c + k; ++e)
-                addOne (frame, e);
-            continue;
-        }
-
-        __m128 lowSample[maxChannels], highSample[maxChannels];
-        if (between)
-            readThroughSinc (frame, c, k, lowSample, highSample);
-        else
-            for (int ch = 0; ch < frame.channels; ++ch)
-            {
-                lowSample[ch] = readStraight (frame.low[ch], plan.index + c, plan.fraction + c);
-                highSample[ch] = readStraight (frame.high[ch], plan.index + c, plan.fraction + c);
-            }
-
         if (sideBySide)
         {
+            __m128 lowSample[maxChannels], highSample[maxChannels];
+            if (between)
+                sincReadsAt (frame, c, lowSample, highSample);
+            else
+                for (int ch = 0; ch < frame.channels; ++ch)
+                {
+                    lowSample[ch] = readStraight (frame.low[ch], plan.index + c, plan.fraction + c);
+                    highSample[ch] = readStraight (frame.high[ch], plan.index + c, plan.fraction + c);
+                }
             addSideBySide (frame, c, lowSample, highSample);
             continue;
         }
-        alignas (16) float lows[maxChannels][4], highs[maxChannels][4];
-        for (int ch = 0; ch < frame.channels; ++ch)
+
+        for (int e = c; e < c + k; ++e)
         {
-            _mm_store_ps (lows[ch], lowSample[ch]);
-            _mm_store_ps (highs[ch], highSample[ch]);
-        }
-        for (int e = 0; e < k; ++e)
-        {
-            float lowAt[maxChannels] = {}, highAt[maxChannels] = {};
-            for (int ch = 0; ch < frame.channels; ++ch)
+            if (! between)
             {
-                lowAt[ch] = lows[ch][e];
-                highAt[ch] = highs[ch][e];
+                addOne (frame, e);
+                continue;
             }
-            addSamples (frame, c + e, lowAt, highAt);
+            // the sinc's reads of this position: low and high of each channel
+            const float* read = plan.sincRead + 4 * e;
+            const float lowAt[maxChannels] = { read[0], read[2] }, highAt[maxChannels] = { read[1], read[3] };
+            addSamples (frame, e, lowAt, highAt);
         }
     }
 }
@@ -236,27 +229,29 @@ __m128 OutputRings::readStraight (const float* source, const int* i, const float
     return _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), _mm_loadu_ps (t)));
 }
 
-void OutputRings::readThroughSinc (const Frame& frame, int c, int count, __m128* lowSample, __m128* highSample)
+void OutputRings::readThroughSinc (const Frame& frame, int count)
 {
     if (! framePadded)
         padFrame (frame);
-    // frame sample i - 15 is padded sample i + 1; lanes past `count` repeat the last read
-    int from[4];
-    float t[4];
-    for (int e = 0; e < 4; ++e)
-    {
-        const int x = c + std::min (e, count - 1);
-        from[e] = plan.index[x] + 1;
-        t[e] = plan.fraction[x];
-    }
+    // frame sample i - 15 is padded sample i + 1
+    static_assert (maxChannels == 2, "the sinc reads four signals: both bands of two channels");
     const int second = frame.channels > 1 ? 1 : 0;
-    const float* const signals[4] = { paddedLow[0], paddedHigh[0], paddedLow[second], paddedHigh[second] };
-    alignas (16) float read[16];
-    frameSinc->readFour (signals, from, t, read);
-    for (int ch = 0; ch < frame.channels; ++ch)
+    const float* const signals[4] = { paddedLow[0] + 1, paddedHigh[0] + 1, paddedLow[second] + 1, paddedHigh[second] + 1 };
+    frameSinc->readSpan (signals, plan.index, plan.fraction, count, plan.sincRead);
+}
+
+void OutputRings::sincReadsAt (const Frame& frame, int c, __m128* lowSample, __m128* highSample) const
+{
+    // from each position's four reads to each signal's four positions
+    __m128 r0 = _mm_load_ps (plan.sincRead + 4 * c), r1 = _mm_load_ps (plan.sincRead + 4 * c + 4);
+    __m128 r2 = _mm_load_ps (plan.sincRead + 4 * c + 8), r3 = _mm_load_ps (plan.sincRead + 4 * c + 12);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    lowSample[0] = r0;
+    highSample[0] = r1;
+    if (frame.channels > 1)
     {
-        lowSample[ch] = _mm_load_ps (read + 8 * ch);
-        highSample[ch] = _mm_load_ps (read + 8 * ch + 4);
+        lowSample[1] = r2;
+        highSample[1] = r3;
     }
 }
 

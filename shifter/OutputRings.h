@@ -165,13 +165,18 @@ private:
         int index[chunk];
         float fraction[chunk];
         float share[chunk];
+        // where the chunk is read through the sinc: each position's reads of
+        // the low and high band of the first channel, then of the second
+        alignas (16) float sincRead[4 * chunk];
     };
 
     void addPlanned (const Frame& frame, int count); // [audio]
     static __m128 makeUpGains (__m128 w, __m128 exact); // [audio]
     // samples i[0 .. 3] read along the straight line to the next, at t[0 .. 3]
     static __m128 readStraight (const float* source, const int* i, const float* t); // [audio]
-    void readThroughSinc (const Frame& frame, int c, int count, __m128* lowSample, __m128* highSample); // [audio]
+    void readThroughSinc (const Frame& frame, int count); // [audio]
+    // the sinc's reads of positions c .. c + 3, four positions a lane
+    void sincReadsAt (const Frame& frame, int c, __m128* lowSample, __m128* highSample) const; // [audio]
     void addSideBySide (const Frame& frame, int c, const __m128* lowSample, const __m128* highSample); // [audio]
     void addOne (const Frame& frame, int c); // [audio]
     void addSamples (const Frame& frame, int c, const float* lowSample, const float* highSample); // [audio]

@@ -141,3 +141,19 @@ void SincTable::readFour (const float* const* signals, const int* from, const fl
         for (int k = 0; k < 4; ++k)
             out[4 * s + k] = read[k][s];
 }
+
+void SincTable::readSpan (const float* const* signals, const int* from, const float* t, int count, float* out) const
+{
+    if (current == Kernel::avx2)
+    {
+        sincReadSpanAvx2 (width, table, signals, from, t, count, out);
+        return;
+    }
+
+    for (int c = 0; c < count; ++c)
+    {
+        alignas (16) float tapValues[taps];
+        tapsAt (t[c], tapValues);
+        _mm_storeu_ps (out + 4 * c, applyFour (tapValues, signals[0] + from[c], signals[1] + from[c], signals[2] + from[c], signals[3] + from[c]));
+    }
+}

@@ -23,44 +23,57 @@ namespace
         return _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
     }
 
-    // The taps of `blocks` eights from the middle of each row on (the others
-    // are 0), applied as readFour applies them.
+    // Four signals read at one place (frame sample from + halfTaps - 1 + t)
+    // with the taps of `blocks` eights from the middle of each row on (the
+    // others are 0): one read of each signal, in that order.
     template <int blocks>
-    void readFour (const float* table, const float* const* signals, const int* from, const float* t, float* out)
+    __m128 readOne (const float* table, const float* const* signals, int from, float t)
     {
         constexpr int taps = SincTable::taps;
         constexpr int first = (taps - 8 * blocks) / 2;
+
+        // the taps between the two nearest tabled fractions
+        const float position = t * (float) SincTable::phases;
+        const int p = (int) position;
+        const __m256 u = _mm256_set1_ps (position - (float) p);
+        const float* a = table + p * taps + first;
+        __m256 h[blocks];
+        for (int j = 0; j < blocks; ++j)
+        {
+            const __m256 x = _mm256_loadu_ps (a + 8 * j);
+            h[j] = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + taps + 8 * j), x), u, x);
+        }
+
+        __m256 sums[4];
+        for (int s = 0; s < 4; ++s)
+        {
+            const float* x = signals[s] + from + first;
+            __m256 sum = _mm256_mul_ps (h[0], _mm256_loadu_ps (x));
+            for (int j = 1; j < blocks; ++j)
+                sum = _mm256_fmadd_ps (h[j], _mm256_loadu_ps (x + 8 * j), sum);
+            sums[s] = sum;
+        }
+        return sumFour (sums[0], sums[1], sums[2], sums[3]);
+    }
+
+    template <int blocks>
+    void readFour (const float* table, const float* const* signals, const int* from, const float* t, float* out)
+    {
         __m128 read[4];
         for (int k = 0; k < 4; ++k)
-        {
-            // the taps between the two nearest tabled fractions
-            const float position = t[k] * (float) SincTable::phases;
-            const int p = (int) position;
-            const __m256 u = _mm256_set1_ps (position - (float) p);
-            const float* a = table + p * taps + first;
-            __m256 h[blocks];
-            for (int j = 0; j < blocks; ++j)
-            {
-                const __m256 x = _mm256_loadu_ps (a + 8 * j);
-                h[j] = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + taps + 8 * j), x), u, x);
-            }
-
-            __m256 sums[4];
-            for (int s = 0; s < 4; ++s)
-            {
-                const float* x = signals[s] + from[k] + first;
-                __m256 sum = _mm256_mul_ps (h[0], _mm256_loadu_ps (x));
-                for (int j = 1; j < blocks; ++j)
-                    sum = _mm256_fmadd_ps (h[j], _mm256_loadu_ps (x + 8 * j), sum);
-                sums[s] = sum;
-            }
-            read[k] = sumFour (sums[0], sums[1], sums[2], sums[3]);
-        }
+            read[k] = readOne<blocks> (table, signals, from[k], t[k]);
 
         // from one read's four signals to each signal's four reads
         _MM_TRANSPOSE4_PS (read[0], read[1], read[2], read[3]);
         for (int s = 0; s < 4; ++s)
             _mm_storeu_ps (out + 4 * s, read[s]);
+    }
+
+    template <int blocks>
+    void readSpan (const float* table, const float* const* signals, const int* from, const float* t, int count, float* out)
+    {
+        for (int c = 0; c < count; ++c)
+            _mm_storeu_ps (out + 4 * c, readOne<blocks> (table, signals, from[c], t[c]));
     }
 }
 
@@ -77,6 +90,16 @@ void narrowSincReadFourAvx2 (const float* table, const float* const* signals, co
 void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out)
 {
     readFour<2> (table, signals, from, t, out);
+}
+
+void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, const float* t, int count, float* out)
+{
+    if (width == SincTable::Width::narrowest)
+        readSpan<2> (table, signals, from, t, count, out);
+    else if (width == SincTable::Width::narrow)
+        readSpan<3> (table, signals, from, t, count, out);
+    else
+        readSpan<SincTable::taps / 8> (table, signals, from, t, count, out);
 }
 
 #if defined(__clang__)
