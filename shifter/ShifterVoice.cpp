@@ -96,6 +96,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       peakLevel (size / 2),
       partialPosition (size / 2),
       peakTurn (size),
+      centreTurn (size),
       binAge (size / 2),
       onsetAge (size / 2),
       ratioHistory (size),

@@ -212,6 +212,8 @@ private:
     OwnedBuffer<float> peakLevel; // N/2: the summed magnitudes of which peaks are found
     OwnedBuffer<float> partialPosition; // N/2: the steady partial each peak holds, in bins, else -1 (steadyPartialAt)
     OwnedBuffer<float> peakTurn; // N (phasors): each bin's running phasor over its analysed one
+    OwnedBuffer<float> centreTurn; // N (phasors): each bin centre's turn at centreTurnBin per bin (see findSteadyPartials)
+    float centreTurnBin = -1.0f; // the turn per bin it was made for; negative for none
     OwnedBuffer<std::uint8_t> binAge; // N/2: analyses since the last transient, up to 255
     OwnedBuffer<std::uint8_t> onsetAge; // N/2: analyses since the bin's last onset (see updateAges), up to 255
     OwnedBuffer<float> ratioHistory; // N: targetRatio recorded per input sample

@@ -482,21 +482,31 @@ void ShifterVoice::findSteadyPartials()
     const float reach = std::tan (std::min (reachTurn, 0.49f * piFloat));
     const SplitSpectrum<const float> sum (summedAdvance, halfSize);
     const int bins = geometry.activeBins;
-    // bin k's own turn over the span, by rotation from bin 0's
-    const double stepRe = std::cos ((double) binTurn), stepIm = std::sin ((double) binTurn);
-    double centreRe = 1.0, centreIm = 0.0;
+    // bin k's own turn over the span, by rotation from bin 0's: the same
+    // while the span is, so made for every bin once for each span
+    const SplitSpectrum<float> centre (centreTurn, halfSize);
+    if (binTurn != centreTurnBin)
+    {
+        const double stepRe = std::cos ((double) binTurn), stepIm = std::sin ((double) binTurn);
+        double centreRe = 1.0, centreIm = 0.0;
+        for (int k = 0; k < halfSize; ++k)
+        {
+            centre.re[k] = (float) centreRe;
+            centre.im[k] = (float) centreIm;
+            const double nextRe = centreRe * stepRe - centreIm * stepIm;
+            centreIm = centreIm * stepRe + centreRe * stepIm;
+            centreRe = nextRe;
+        }
+        centreTurnBin = binTurn;
+    }
     for (int k = 0; k < bins; ++k)
     {
-        const auto cr = (float) centreRe, ci = (float) centreIm;
-        const double nextRe = centreRe * stepRe - centreIm * stepIm;
-        centreIm = centreIm * stepRe + centreRe * stepIm;
-        centreRe = nextRe;
-
         partialPosition[k] = -1.0f;
         if (binPeak[k] != k || phaseMode[k] != advancePhase || binAge[k] < settledAge || frequencyWander[k] > wanderLimit)
             continue;
         if (screened)
         {
+            const float cr = centre.re[k], ci = centre.im[k];
             const float dr = sum.re[k] * cr + sum.im[k] * ci;
             const float di = sum.im[k] * cr - sum.re[k] * ci;
             if (! (dr > 0.0f && std::abs (di) <= reach * dr))
