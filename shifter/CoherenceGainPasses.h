@@ -7,55 +7,16 @@
 // the same order, so they give the same bits.
 
 #include "shifter/CoherenceGain.h"
-
-#include <emmintrin.h>
+#include "shifter/VoiceMathLanes.h"
 
 namespace
 {
     namespace coherencePasses
     {
-        // Four lanes in one SSE register: the SSE2 kernel's, and the AVX2
-        // kernel's for a last group of four.
-        struct QuadLanes
-        {
-            static constexpr int width = 4;
-            __m128 v;
+        using voiceLanes::QuadLanes;
 
-            static QuadLanes load (const float* p) { return { _mm_load_ps (p) }; }
-            static QuadLanes broadcast (float x) { return { _mm_set1_ps (x) }; }
-            static QuadLanes add (QuadLanes a, QuadLanes b) { return { _mm_add_ps (a.v, b.v) }; }
-            static QuadLanes sub (QuadLanes a, QuadLanes b) { return { _mm_sub_ps (a.v, b.v) }; }
-            static QuadLanes mul (QuadLanes a, QuadLanes b) { return { _mm_mul_ps (a.v, b.v) }; }
-            static QuadLanes min (QuadLanes a, QuadLanes b) { return { _mm_min_ps (a.v, b.v) }; }
-            static QuadLanes max (QuadLanes a, QuadLanes b) { return { _mm_max_ps (a.v, b.v) }; }
-            static QuadLanes greater (QuadLanes a, QuadLanes b) { return { _mm_cmpgt_ps (a.v, b.v) }; }
-            static QuadLanes masked (QuadLanes mask, QuadLanes a) { return { _mm_and_ps (mask.v, a.v) }; }
-            static QuadLanes select (QuadLanes mask, QuadLanes a, QuadLanes b)
-            {
-                return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
-            }
-            static QuadLanes reciprocal (QuadLanes a) { return { _mm_rcp_ps (a.v) }; }
-            static QuadLanes reciprocalRoot (QuadLanes a) { return { _mm_rsqrt_ps (a.v) }; }
-            static bool any (QuadLanes mask) { return _mm_movemask_ps (mask.v) != 0; }
-
-            void store (float* p) const { _mm_store_ps (p, v); }
-        };
-
-        // Newton steps as VoiceMath's refinedReciprocal and
-        // refinedReciprocalRoot take them, lane by lane.
-        template <typename V>
-        V refinedReciprocal (V d) // [audio]
-        {
-            const V y = V::reciprocal (d);
-            return V::mul (y, V::sub (V::broadcast (2.0f), V::mul (d, y)));
-        }
-
-        template <typename V>
-        V refinedReciprocalRoot (V s) // [audio]
-        {
-            const V y = V::reciprocalRoot (s);
-            return V::mul (V::mul (V::broadcast (0.5f), y), V::sub (V::broadcast (3.0f), V::mul (V::mul (s, y), y)));
-        }
+        using voiceLanes::refinedReciprocal;
+        using voiceLanes::refinedReciprocalRoot;
 
         // See CoherenceGain::measure: bins from .. to - 1, a multiple of
         // V's width apart.

@@ -21,6 +21,7 @@
 #include "shifter/JumpBridge.h"
 #include "shifter/OutputRings.h"
 #include "shifter/OwnedBuffer.h"
+#include "shifter/PhasorKernels.h"
 #include "shifter/VoiceTables.h"
 
 #include <cstdint>
@@ -129,7 +130,6 @@ private:
     void splitPartials(); // [audio]
     void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
-    void lockBinsToPeaks (int channel); // [audio]
     bool movesShares() const; // [audio]
     void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
@@ -162,6 +162,8 @@ private:
     OutputRings rings;
     JumpBridge bridge;
     CoherenceGain coherenceGain; // makes up what out-of-phase frames lose
+    // The synthesis's phasor passes: AVX2 where the processor has it.
+    phasorKernels::Kernel phasorKernel = phasorKernels::hasAvx2() ? phasorKernels::Kernel::avx2 : phasorKernels::Kernel::sse2;
 
     //==============================================================================
     // Ratios and counters

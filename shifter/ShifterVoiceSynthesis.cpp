@@ -3,6 +3,7 @@
 // processFrame, after that frame's analysis.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/PhasorKernels.h"
 #include "shifter/SplitSpectrum.h"
 #include "shifter/VoiceMath.h"
 
@@ -668,48 +669,26 @@ void ShifterVoice::unlockOtherPartials()
 
 void ShifterVoice::synthesise (int ch)
 {
-    const SplitSpectrum<const float> advance (phaseAdvance[ch], halfSize);
-    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
-    const SplitSpectrum<float> running (outputPhasor[ch], halfSize);
-
-    const __m128 eps = _mm_set1_ps (epsilon);
-    const __m128 one = _mm_set1_ps (1.0f);
-
     // 1. Running phases, whole groups of four (lanes past activeBins are
     // silenced below): turned by the measured advance, or, where the bin's region
     // restarted at any analysis since the last synthesis, started again from the
     // newest analysed phasor (equal to the advance when the restart is that recent).
+    // Back to length 1 at every synthesis: the analysed phasors are unit only
+    // within the reciprocal estimate, and a running product of them drifts.
     const int bins = groupedBins();
     coherenceGain.keepRunning (outputPhasor[ch]);
-    for (int k = 0; k < bins; k += 4)
-    {
-        const __m128 ar = _mm_load_ps (advance.re + k);
-        const __m128 ai = _mm_load_ps (advance.im + k);
-        const __m128 pr = _mm_load_ps (running.re + k);
-        const __m128 pi = _mm_load_ps (running.im + k);
-
-        const __m128 restart = laneEquals (phaseMode + k, restartPhase);
-        __m128 qr = _mm_sub_ps (_mm_mul_ps (pr, ar), _mm_mul_ps (pi, ai));
-        __m128 qi = _mm_add_ps (_mm_mul_ps (pi, ar), _mm_mul_ps (pr, ai));
-        qr = select (restart, _mm_load_ps (last.re + k), qr);
-        qi = select (restart, _mm_load_ps (last.im + k), qi);
-
-        // Back to length 1 at every synthesis: the analysed phasors are unit only
-        // within the reciprocal estimate, and a running product of them drifts.
-        // A phasor that silence has collapsed to 0 stays 0.
-        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi))), eps);
-        const __m128 scale = _mm_div_ps (one, length);
-        _mm_store_ps (running.re + k, _mm_mul_ps (qr, scale));
-        _mm_store_ps (running.im + k, _mm_mul_ps (qi, scale));
-    }
+    const phasorKernels::Phasors phasors { halfSize, phaseAdvance[ch], lastPhasor[ch], outputPhasor[ch], phaseMode, restartPhase, lockToPeak, binPeak, peakTurn };
+    phasorKernels::advanceRunning (phasorKernel, phasors, 0, bins);
 
     if (bridge.continuesPhases())
         continuePhases (ch);
     else if (readAtRatioOne())
         realignPeaks (ch);
 
-    // 2. Every bin that is not a peak follows its peak.
-    lockBinsToPeaks (ch);
+    // 2. Every bin that is not a peak follows its peak: the bin keeps its
+    // analysed offset from the peak, out_k = out_p * an_k * conj (an_p).
+    // Peaks are never locked themselves, so every out_p read is final.
+    phasorKernels::lockToPeaks (phasorKernel, phasors, 0, bins);
     coherenceGain.measure (outputPhasor[ch], phaseAdvance[ch], magnitude[ch], geometry.activeBins, ch == 0);
 
     // 3. The two band spectra (see splitPartials), each bin with what its
@@ -719,22 +698,9 @@ void ShifterVoice::synthesise (int ch)
     const float* binGains = coherenceGain.binGains();
     const SplitSpectrum<float> low (lowBand[ch], halfSize);
     const SplitSpectrum<float> high (highBand[ch], halfSize);
-    const __m128 gain = _mm_set1_ps (outputGain);
     const float* mask = geometry.ratio != 1.0f ? partialBandMask : frameBandMask;
-    for (int k = 0; k < bins; k += 4)
-    {
-        const __m128 amp = _mm_mul_ps (_mm_mul_ps (gain, _mm_load_ps (source + k)), _mm_load_ps (binGains + k));
-        const __m128 qr = _mm_load_ps (running.re + k);
-        const __m128 qi = _mm_load_ps (running.im + k);
-        const __m128 m = _mm_load_ps (mask + k);
-        const __m128 highShare = _mm_sub_ps (one, m);
-        const __m128 realPart = _mm_mul_ps (qr, amp);
-        const __m128 imagPart = _mm_mul_ps (amp, qi);
-        _mm_store_ps (low.re + k, _mm_mul_ps (m, realPart));
-        _mm_store_ps (low.im + k, _mm_mul_ps (m, imagPart));
-        _mm_store_ps (high.re + k, _mm_mul_ps (realPart, highShare));
-        _mm_store_ps (high.im + k, _mm_mul_ps (highShare, imagPart));
-    }
+    const phasorKernels::Bands bands { halfSize, outputPhasor[ch], source, binGains, mask, outputGain, lowBand[ch], highBand[ch] };
+    phasorKernels::fillBands (phasorKernel, bands, 0, bins);
 
     if (movesShares())
         addNeighbourShares (ch);
@@ -920,52 +886,6 @@ void ShifterVoice::realignPeaks (int ch)
         const float re = running.re[k] * c - running.im[k] * s;
         running.im[k] = running.im[k] * c + running.re[k] * s;
         running.re[k] = re;
-    }
-}
-
-void ShifterVoice::lockBinsToPeaks (int ch)
-{
-    // The bin keeps its analysed offset from the peak: out_k = out_p * an_k * conj (an_p),
-    // four bins at a time with the peaks' values gathered. Peaks are never
-    // locked themselves, so every out_p read here is already final.
-    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
-    const SplitSpectrum<float> running (outputPhasor[ch], halfSize);
-    const __m128 eps = _mm_set1_ps (epsilon);
-
-    // Every bin's turn from its analysed phasor to its running one, of which
-    // the peaks' are read: out_p * conj (an_p).
-    const SplitSpectrum<float> turn (peakTurn, halfSize);
-    const int bins = groupedBins();
-    for (int k = 0; k < bins; k += 4)
-    {
-        const __m128 outRe = _mm_load_ps (running.re + k), outIm = _mm_load_ps (running.im + k);
-        const __m128 anRe = _mm_load_ps (last.re + k), anIm = _mm_load_ps (last.im + k);
-        _mm_store_ps (turn.re + k, _mm_add_ps (_mm_mul_ps (outRe, anRe), _mm_mul_ps (outIm, anIm)));
-        _mm_store_ps (turn.im + k, _mm_sub_ps (_mm_mul_ps (outIm, anRe), _mm_mul_ps (outRe, anIm)));
-    }
-
-    for (int k = 0; k < bins; k += 4)
-    {
-        const __m128 lock = laneEquals (phaseMode + k, lockToPeak);
-        if (_mm_movemask_ps (lock) == 0)
-            continue;
-
-        const int* p = binPeak + k;
-        const __m128 turnRe = _mm_setr_ps (turn.re[p[0]], turn.re[p[1]], turn.re[p[2]], turn.re[p[3]]);
-        const __m128 turnIm = _mm_setr_ps (turn.im[p[0]], turn.im[p[1]], turn.im[p[2]], turn.im[p[3]]);
-        const __m128 ar = _mm_load_ps (last.re + k);
-        const __m128 ai = _mm_load_ps (last.im + k);
-        __m128 qr = _mm_sub_ps (_mm_mul_ps (ar, turnRe), _mm_mul_ps (ai, turnIm));
-        __m128 qi = _mm_add_ps (_mm_mul_ps (ai, turnRe), _mm_mul_ps (ar, turnIm));
-
-        // Both phasors are unit within the reciprocal estimate, so q is nearly
-        // unit: one Newton step on the reciprocal root brings it to length 1.
-        const __m128 s2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (qr, qr), eps), _mm_mul_ps (qi, qi));
-        const __m128 scale = refinedReciprocalRoot (s2);
-        qr = _mm_mul_ps (qr, scale);
-        qi = _mm_mul_ps (qi, scale);
-        _mm_store_ps (running.re + k, select (lock, qr, _mm_load_ps (running.re + k)));
-        _mm_store_ps (running.im + k, select (lock, qi, _mm_load_ps (running.im + k)));
     }
 }
 

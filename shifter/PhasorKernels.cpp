@@ -1,0 +1,37 @@
+#include "shifter/PhasorKernels.h"
+#include "shifter/PhasorPasses.h"
+
+namespace phasorKernels
+{
+    bool hasAvx2()
+    {
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+
+    void advanceRunning (Kernel kernel, const Phasors& p, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            advanceRunningAvx2 (p, from, to);
+        else
+            phasorPasses::advanceRunning<voiceLanes::QuadLanes> (p, from, to);
+    }
+
+    void lockToPeaks (Kernel kernel, const Phasors& p, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            lockToPeaksAvx2 (p, from, to);
+        else
+        {
+            phasorPasses::findTurns<voiceLanes::QuadLanes> (p, from, to);
+            phasorPasses::lockBins<voiceLanes::QuadLanes> (p, from, to);
+        }
+    }
+
+    void fillBands (Kernel kernel, const Bands& b, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            fillBandsAvx2 (b, from, to);
+        else
+            phasorPasses::fillBands<voiceLanes::QuadLanes> (b, from, to);
+    }
+}

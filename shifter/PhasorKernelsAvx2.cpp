@@ -1,0 +1,46 @@
+// PhasorKernels' AVX2 build: the code below is built for AVX2 (without FMA,
+// so it rounds as the SSE2 build does) and runs only where the processor has
+// it (phasorKernels::hasAvx2). Eight bins a step, and a last group of four in
+// one SSE register. Everything it includes is included before the switch, so
+// no shared inline code is built for AVX2.
+
+#include "shifter/PhasorKernels.h"
+
+#include "shifter/Avx2Target.h"
+
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+#include <immintrin.h>
+
+TARVENDALE_AVX2_BEGIN
+
+#include "shifter/PhasorPasses.h"
+#include "shifter/VoiceMathLanesAvx2.h"
+
+namespace phasorKernels
+{
+    using voiceLanes::OctaLanes;
+
+    void advanceRunningAvx2 (const Phasors& p, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::advanceRunning<decltype (lanes)> (p, begin, end); });
+    }
+
+    void lockToPeaksAvx2 (const Phasors& p, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::findTurns<decltype (lanes)> (p, begin, end); });
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::lockBins<decltype (lanes)> (p, begin, end); });
+    }
+
+    void fillBandsAvx2 (const Bands& b, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::fillBands<decltype (lanes)> (b, begin, end); });
+    }
+}
+
+TARVENDALE_AVX2_END

@@ -1,0 +1,121 @@
+#pragma once
+
+// PhasorKernels' passes, written once for any lane type V of VoiceMathLanes;
+// each kernel's file includes this with its own V. Internal linkage only.
+
+#include "shifter/PhasorKernels.h"
+#include "shifter/VoiceMathLanes.h"
+
+namespace
+{
+    namespace phasorPasses
+    {
+        // Added under the root and to the length, as voiceMath::epsilon.
+        constexpr float epsilon = 1e-10f;
+
+        template <typename V>
+        void advanceRunning (const phasorKernels::Phasors& p, int from, int to) // [audio]
+        {
+            const float* ar = p.advance;
+            const float* ai = p.advance + p.halfSize;
+            const float* lr = p.last;
+            const float* li = p.last + p.halfSize;
+            float* rr = p.running;
+            float* ri = p.running + p.halfSize;
+            const V eps = V::broadcast (epsilon), one = V::broadcast (1.0f);
+            for (int k = from; k < to; k += V::width)
+            {
+                const V aR = V::load (ar + k), aI = V::load (ai + k);
+                const V pR = V::load (rr + k), pI = V::load (ri + k);
+                const V restart = V::bytesEqual (p.mode + k, p.restartMode);
+                V qr = V::sub (V::mul (pR, aR), V::mul (pI, aI));
+                V qi = V::add (V::mul (pI, aR), V::mul (pR, aI));
+                qr = V::select (restart, V::load (lr + k), qr);
+                qi = V::select (restart, V::load (li + k), qi);
+
+                // a phasor that silence has collapsed to 0 stays 0
+                const V length = V::add (V::sqrt (V::add (V::add (V::mul (qr, qr), eps), V::mul (qi, qi))), eps);
+                const V scale = V::div (one, length);
+                V::mul (qr, scale).store (rr + k);
+                V::mul (qi, scale).store (ri + k);
+            }
+        }
+
+        template <typename V>
+        void findTurns (const phasorKernels::Phasors& p, int from, int to) // [audio]
+        {
+            // out * conj (an)
+            const float* lr = p.last;
+            const float* li = p.last + p.halfSize;
+            const float* rr = p.running;
+            const float* ri = p.running + p.halfSize;
+            float* tr = p.turn;
+            float* ti = p.turn + p.halfSize;
+            for (int k = from; k < to; k += V::width)
+            {
+                const V outRe = V::load (rr + k), outIm = V::load (ri + k);
+                const V anRe = V::load (lr + k), anIm = V::load (li + k);
+                V::add (V::mul (outRe, anRe), V::mul (outIm, anIm)).store (tr + k);
+                V::sub (V::mul (outIm, anRe), V::mul (outRe, anIm)).store (ti + k);
+            }
+        }
+
+        template <typename V>
+        void lockBins (const phasorKernels::Phasors& p, int from, int to) // [audio]
+        {
+            // out_k = out_p * an_k * conj (an_p), peaks' turns gathered
+            const float* lr = p.last;
+            const float* li = p.last + p.halfSize;
+            float* rr = p.running;
+            float* ri = p.running + p.halfSize;
+            const float* tr = p.turn;
+            const float* ti = p.turn + p.halfSize;
+            const V eps = V::broadcast (epsilon);
+            for (int k = from; k < to; k += V::width)
+            {
+                const V lock = V::bytesEqual (p.mode + k, p.lockMode);
+                if (! V::any (lock))
+                    continue;
+
+                const V turnRe = V::gather (tr, p.peak + k), turnIm = V::gather (ti, p.peak + k);
+                const V ar = V::load (lr + k), ai = V::load (li + k);
+                V qr = V::sub (V::mul (ar, turnRe), V::mul (ai, turnIm));
+                V qi = V::add (V::mul (ai, turnRe), V::mul (ar, turnIm));
+
+                // both phasors are unit within the reciprocal estimate: one
+                // Newton step on the reciprocal root brings q to length 1
+                const V s2 = V::add (V::add (V::mul (qr, qr), eps), V::mul (qi, qi));
+                const V scale = voiceLanes::refinedReciprocalRoot (s2);
+                qr = V::mul (qr, scale);
+                qi = V::mul (qi, scale);
+                V::select (lock, qr, V::load (rr + k)).store (rr + k);
+                V::select (lock, qi, V::load (ri + k)).store (ri + k);
+            }
+        }
+
+        template <typename V>
+        void fillBands (const phasorKernels::Bands& b, int from, int to) // [audio]
+        {
+            const V gain = V::broadcast (b.gain), one = V::broadcast (1.0f);
+            const float* rr = b.running;
+            const float* ri = b.running + b.halfSize;
+            float* lowRe = b.low;
+            float* lowIm = b.low + b.halfSize;
+            float* highRe = b.high;
+            float* highIm = b.high + b.halfSize;
+            for (int k = from; k < to; k += V::width)
+            {
+                const V amp = V::mul (V::mul (gain, V::load (b.source + k)), V::load (b.binGains + k));
+                const V qr = V::load (rr + k), qi = V::load (ri + k);
+                const V m = V::load (b.mask + k);
+                const V highShare = V::sub (one, m);
+                const V realPart = V::mul (qr, amp);
+                const V imagPart = V::mul (amp, qi);
+                V::mul (m, realPart).store (lowRe + k);
+                V::mul (m, imagPart).store (lowIm + k);
+                V::mul (realPart, highShare).store (highRe + k);
+                V::mul (highShare, imagPart).store (highIm + k);
+            }
+        }
+    }
+}
