@@ -66,6 +66,22 @@ namespace
                 std::printf ("%6.0f %6d %8.3f %8.2f %8.2f %8.2f %8.2f %8.2f\n", sr, n, ratio, t.meanMs, t.worstMs, c.meanMs, c.worstMs, l.meanMs);
             }
 
+        std::printf ("\n# delay beyond N of Hann-gated tone bursts as long as a frame or a few, 48 kHz: mean (ms) per ratio\n");
+        std::printf ("%6s %6s %6s", "N", "Hz", "ms");
+        const float gatedRatios[] = { 0.5f, 0.75f, 1.5f, 2.0f, 4.0f };
+        for (float ratio : gatedRatios)
+            std::printf (" %8.3f", ratio);
+        std::printf ("\n");
+        for (int n : { 2048, 8192 })
+            for (double hz : { 500.0, 1000.0 })
+                for (double seconds : { 0.04, 0.08, 0.16 })
+                {
+                    std::printf ("%6d %6.0f %6.0f", n, hz, seconds * 1000.0);
+                    for (float ratio : gatedRatios)
+                        std::printf (" %8.2f", measure::delay (n, 48000.0, ratio, false, hz, seconds).meanMs);
+                    std::printf ("\n");
+                }
+
         std::printf ("\n# delay beyond N while the ratio glides: worst burst and largest step between bursts (ms)\n");
         std::printf ("%6s %6s %8s %8s %8s %8s\n", "rate", "N", "from", "to", "worst", "step");
         for (double sr : { 48000.0, 192000.0 })
