@@ -439,14 +439,40 @@ void ShifterVoice::measureSteadiness()
     const float* const wander = frequencyWander;
     const auto purer = [&] (int j, int k) // [audio]
     { return binAge[j] >= settledAge && wander[j] < wander[k] && advancesAgree (now, k, j, tolerance); };
-    for (int k = 0; k < bins; ++k)
+    const auto weigh = [&] (int k) // [audio]
     {
         const bool settled = binAge[k] >= settledAge;
         const bool purerBelow = settled && k > 0 && purer (k - 1, k);
         const bool purerAbove = settled && k + 1 < bins && purer (k + 1, k);
         const float w = purerBelow || purerAbove ? wander[k] : 0.0f;
         peakLevel[k] = magnitudeSum[k] / (1.0f + w * w * scale);
+    };
+    // The same four bins at a time where every bin has both neighbours.
+    const __m128 limit = _mm_set1_ps (tolerance), scales = _mm_set1_ps (scale);
+    const __m128i unsettled = _mm_set1_epi32 (settledAge - 1);
+    const auto purerAt = [&] (int j, __m128 kr, __m128 ki, __m128 kw) // [audio] bins j .. j + 3 against the four (kr, ki, kw)
+    {
+        const __m128 jr = _mm_loadu_ps (now.re + j), ji = _mm_loadu_ps (now.im + j);
+        const __m128 dr = _mm_add_ps (_mm_mul_ps (kr, jr), _mm_mul_ps (ki, ji));
+        const __m128 di = _mm_sub_ps (_mm_mul_ps (ki, jr), _mm_mul_ps (kr, ji));
+        const __m128 agree = _mm_and_ps (_mm_cmpgt_ps (dr, _mm_setzero_ps()), _mm_cmple_ps (_mm_andnot_ps (signBit, di), _mm_mul_ps (limit, dr)));
+        const __m128 old = _mm_castsi128_ps (_mm_cmpgt_epi32 (widenBytes (binAge + j), unsettled));
+        return _mm_and_ps (_mm_and_ps (old, _mm_cmplt_ps (_mm_loadu_ps (wander + j), kw)), agree);
+    };
+    int k = 0;
+    for (; k < std::min (bins, 1); ++k)
+        weigh (k);
+    for (; k + 4 < bins; k += 4)
+    {
+        const __m128 kr = _mm_loadu_ps (now.re + k), ki = _mm_loadu_ps (now.im + k), kw = _mm_loadu_ps (wander + k);
+        const __m128 settled = _mm_castsi128_ps (_mm_cmpgt_epi32 (widenBytes (binAge + k), unsettled));
+        const __m128 purerNeighbour = _mm_or_ps (purerAt (k - 1, kr, ki, kw), purerAt (k + 1, kr, ki, kw));
+        const __m128 w = _mm_and_ps (_mm_and_ps (settled, purerNeighbour), kw);
+        const __m128 weight = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_mul_ps (w, w), scales));
+        _mm_storeu_ps (peakLevel + k, _mm_div_ps (_mm_loadu_ps (magnitudeSum + k), weight));
     }
+    for (; k < bins; ++k)
+        weigh (k);
 }
 
 double ShifterVoice::steadyPartialAt (int peak, float wanderLimit) const
