@@ -35,14 +35,14 @@ namespace
 // Set-up (may allocate)
 
 SincTable::SincTable (Width w)
-    : table ((phases + 1) * taps),
+    : table ((phases + 1) * rowLength),
       width (w)
 {
     const Shape shape = shapeOf (width);
     for (int p = 0; p <= phases; ++p)
     {
         const double t = (double) p / phases;
-        float* row = table + p * taps;
+        float* row = table + p * rowLength;
         for (int j = 0; j < taps; ++j)
         {
             // tap j weighs sample i + m, m = j - 15, at distance x = t - m
@@ -56,7 +56,16 @@ SincTable::SincTable (Width w)
     // exactly so, not within the rounding of sin (pi m).
     for (int p : { 0, phases })
         for (int j = 0; j < taps; ++j)
-            table[p * taps + j] = j == halfTaps - 1 + p / phases ? 1.0f : 0.0f;
+            table[p * rowLength + j] = j == halfTaps - 1 + p / phases ? 1.0f : 0.0f;
+
+    // Each row's steps to the next, as the reads would take them (float
+    // differences): a read then needs one multiply-add a tap.
+    for (int p = 0; p <= phases; ++p)
+    {
+        float* row = table + p * rowLength;
+        for (int j = 0; j < taps; ++j)
+            row[taps + j] = p < phases ? row[rowLength + j] - row[j] : 0.0f;
+    }
 
     useKernel (Kernel::avx2);
 }
@@ -88,13 +97,10 @@ void SincTable::tapsAt (float t, float* out) const
     const float position = t * (float) phases;
     const int p = (int) position;
     const __m128 u = _mm_set1_ps (position - (float) p);
-    const float* a = table + p * taps;
-    const float* b = a + taps;
+    const float* a = table + p * rowLength;
+    const float* step = a + taps;
     for (int j = 0; j < taps; j += 4)
-    {
-        const __m128 x = _mm_load_ps (a + j);
-        _mm_store_ps (out + j, _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (b + j), x), u)));
-    }
+        _mm_store_ps (out + j, _mm_add_ps (_mm_load_ps (a + j), _mm_mul_ps (_mm_load_ps (step + j), u)));
 }
 
 float SincTable::apply (const float* tapValues, const float* from)

@@ -23,6 +23,8 @@ public:
     static constexpr int halfTaps = 16;
     static constexpr int taps = 2 * halfTaps;
     static constexpr int phases = 256;
+    // floats a tabled fraction takes: its taps, then their steps to the next
+    static constexpr int rowLength = 2 * taps;
 
     enum class Kernel
     {
@@ -76,7 +78,7 @@ public:
     static bool hasAvx2(); // [any thread]
 
 private:
-    OwnedBuffer<float> table; // (phases + 1) rows of `taps`: fraction p / phases in row p
+    OwnedBuffer<float> table; // (phases + 1) rows of rowLength: fraction p / phases in row p
     const Width width;
     Kernel current = Kernel::sse2;
 };

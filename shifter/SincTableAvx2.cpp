@@ -27,7 +27,7 @@ namespace
     // with the taps of `blocks` eights from the middle of each row on (the
     // others are 0): one read of each signal, in that order.
     template <int blocks>
-    __m128 readOne (const float* table, const float* const* signals, int from, float t)
+    [[gnu::always_inline]] inline __m128 readOne (const float* table, const float* const* signals, int from, float t)
     {
         constexpr int taps = SincTable::taps;
         constexpr int first = (taps - 8 * blocks) / 2;
@@ -36,13 +36,10 @@ namespace
         const float position = t * (float) SincTable::phases;
         const int p = (int) position;
         const __m256 u = _mm256_set1_ps (position - (float) p);
-        const float* a = table + p * taps + first;
+        const float* a = table + p * SincTable::rowLength + first;
         __m256 h[blocks];
         for (int j = 0; j < blocks; ++j)
-        {
-            const __m256 x = _mm256_loadu_ps (a + 8 * j);
-            h[j] = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (a + taps + 8 * j), x), u, x);
-        }
+            h[j] = _mm256_fmadd_ps (_mm256_loadu_ps (a + taps + 8 * j), u, _mm256_loadu_ps (a + 8 * j));
 
         __m256 sums[4];
         for (int s = 0; s < 4; ++s)
