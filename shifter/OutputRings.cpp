@@ -23,8 +23,8 @@ OutputRings::OutputRings (int size)
       sinc (SincTable::shared()),
       narrowSinc (SincTable::shared (SincTable::Width::narrow)),
       narrowestSinc (SincTable::shared (SincTable::Width::narrowest)),
-      paddedLow (size + SincTable::taps),
-      paddedHigh (size + SincTable::taps)
+      lowEnds (2 * endLength),
+      highEnds (2 * endLength)
 {
     clear (1.0f);
 }
@@ -114,7 +114,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     // four positions at a time.
     const int n = frameSize;
     const bool unitFraming = read.framing == 1.0;
-    framePadded = false;
+    endsCopied = false;
     frameSinc = read.ratio >= narrowestSincRatio ? &narrowestSinc : read.ratio >= narrowSincRatio ? &narrowSinc
                                                                                                   : &sinc;
     double readFrom = read.start;
@@ -231,13 +231,33 @@ __m128 OutputRings::readStraight (const float* source, const int* i, const float
 
 void OutputRings::readThroughSinc (const Frame& frame, int count)
 {
-    if (! framePadded)
-        padFrame (frame);
-    // frame sample i - 15 is padded sample i + 1
+    // The frame samples read only grow along a chunk: first the positions
+    // whose taps reach before frame sample 0, then those within the frame,
+    // then those reaching past sample N - 1 (the taps of sample i + t weigh
+    // samples i - 15 .. i + 16).
     static_assert (maxChannels == 2, "the sinc reads four signals: both bands of two channels");
+    constexpr int before = SincTable::halfTaps - 1, after = SincTable::halfTaps;
+    const int n = frameSize;
     const int second = frame.channels > 1 ? 1 : 0;
-    const float* const signals[4] = { paddedLow[0] + 1, paddedHigh[0] + 1, paddedLow[second] + 1, paddedHigh[second] + 1 };
-    frameSinc->readSpan (signals, plan.index, plan.fraction, count, plan.sincRead);
+    int head = 0;
+    while (head < count && plan.index[head] < before)
+        ++head;
+    int tail = count;
+    while (tail > head && plan.index[tail - 1] + after > n - 1)
+        --tail;
+
+    if ((head > 0 || tail < count) && ! endsCopied)
+        copyEnds (frame);
+    // head copy sample m is frame sample headStart + m, tail copy sample m
+    // is tailStart + m
+    constexpr int headStart = -SincTable::halfTaps;
+    const int tailStart = n - 3 * SincTable::halfTaps;
+    const float* const heads[4] = { lowEnds[0], highEnds[0], lowEnds[second], highEnds[second] };
+    const float* const tails[4] = { lowEnds[0] + endLength, highEnds[0] + endLength, lowEnds[second] + endLength, highEnds[second] + endLength };
+    const float* const within[4] = { frame.low[0], frame.high[0], frame.low[second], frame.high[second] };
+    frameSinc->readSpan (heads, plan.index, -before - headStart, plan.fraction, head, plan.sincRead);
+    frameSinc->readSpan (within, plan.index + head, -before, plan.fraction + head, tail - head, plan.sincRead + 4 * head);
+    frameSinc->readSpan (tails, plan.index + tail, -before - tailStart, plan.fraction + tail, count - tail, plan.sincRead + 4 * tail);
 }
 
 void OutputRings::sincReadsAt (const Frame& frame, int c, __m128* lowSample, __m128* highSample) const
@@ -307,18 +327,20 @@ void OutputRings::addSamples (const Frame& frame, int c, const float* lowSample,
     }
 }
 
-void OutputRings::padFrame (const Frame& frame)
+void OutputRings::copyEnds (const Frame& frame)
 {
-    // padded[j + halfTaps] = frame[j mod N] for j = -halfTaps .. N + halfTaps - 1
-    const int n = frameSize, margin = SincTable::halfTaps;
+    // head[m] = frame[(m - 16) mod N], tail[m] = frame[(N - 48 + m) mod N]
+    // (as readThroughSinc reads them)
+    const int n = frameSize, wrap = SincTable::halfTaps, rest = endLength - wrap;
     for (int ch = 0; ch < frame.channels; ++ch)
-        for (auto [from, to] : { std::pair { frame.low[ch], paddedLow[ch] }, std::pair { frame.high[ch], paddedHigh[ch] } })
+        for (auto [from, to] : { std::pair { frame.low[ch], lowEnds[ch] }, std::pair { frame.high[ch], highEnds[ch] } })
         {
-            std::copy (from + n - margin, from + n, to);
-            std::copy (from, from + n, to + margin);
-            std::copy (from, from + margin, to + margin + n);
+            std::copy (from + n - wrap, from + n, to);
+            std::copy (from, from + rest, to + wrap);
+            std::copy (from + n - rest, from + n, to + endLength);
+            std::copy (from, from + wrap, to + endLength + rest);
         }
-    framePadded = true;
+    endsCopied = true;
 }
 
 bool OutputRings::coveredRatiosAre (float r) const

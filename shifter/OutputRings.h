@@ -180,7 +180,7 @@ private:
     void addSideBySide (const Frame& frame, int c, const __m128* lowSample, const __m128* highSample); // [audio]
     void addOne (const Frame& frame, int c); // [audio]
     void addSamples (const Frame& frame, int c, const float* lowSample, const float* highSample); // [audio]
-    void padFrame (const Frame& frame); // [audio]
+    void copyEnds (const Frame& frame); // [audio]
 
     const int frameSize; // N
     const int mask; // 2N - 1
@@ -205,13 +205,16 @@ private:
 
     // Where a position reads the frame between two of its samples, the
     // frame, N-periodic as the inverse transform leaves it, is read through
-    // the sinc: from copies of each band with halfTaps samples of its other
-    // end before and after it, made at the first such read of each frame.
+    // the sinc: where it is, save near either end, where the taps reach round
+    // to its other end and read copies of each band's ends instead (made at
+    // the first such read of each frame).
     const SincTable& sinc;
     const SincTable& narrowSinc;
     const SincTable& narrowestSinc;
     const SincTable* frameSinc = &sinc; // the one the frame being added is read through
-    ChannelBuffers<float> paddedLow; // N + taps per channel
-    ChannelBuffers<float> paddedHigh;
-    bool framePadded = false;
+    // the frame's samples -16 .. 47 (head) and N - 48 .. N + 15 (tail), wrapped
+    static constexpr int endLength = 2 * SincTable::taps;
+    ChannelBuffers<float> lowEnds; // head then tail, endLength each, per channel
+    ChannelBuffers<float> highEnds;
+    bool endsCopied = false;
 };

@@ -148,11 +148,11 @@ void SincTable::readFour (const float* const* signals, const int* from, const fl
             out[4 * s + k] = read[k][s];
 }
 
-void SincTable::readSpan (const float* const* signals, const int* from, const float* t, int count, float* out) const
+void SincTable::readSpan (const float* const* signals, const int* from, int offset, const float* t, int count, float* out) const
 {
     if (current == Kernel::avx2)
     {
-        sincReadSpanAvx2 (width, table, signals, from, t, count, out);
+        sincReadSpanAvx2 (width, table, signals, from, offset, t, count, out);
         return;
     }
 
@@ -160,6 +160,7 @@ void SincTable::readSpan (const float* const* signals, const int* from, const fl
     {
         alignas (16) float tapValues[taps];
         tapsAt (t[c], tapValues);
-        _mm_storeu_ps (out + 4 * c, applyFour (tapValues, signals[0] + from[c], signals[1] + from[c], signals[2] + from[c], signals[3] + from[c]));
+        const int at = from[c] + offset;
+        _mm_storeu_ps (out + 4 * c, applyFour (tapValues, signals[0] + at, signals[1] + at, signals[2] + at, signals[3] + at));
     }
 }

@@ -69,8 +69,8 @@ public:
     void readFour (const float* const* signals, const int* from, const float* t, float* out) const; // [audio]
 
     // Four signals, each read at `count` places: out[4 c + s] is signals[s]
-    // read as readFour reads it at from[c] and t[c] (the same bits).
-    void readSpan (const float* const* signals, const int* from, const float* t, int count, float* out) const; // [audio]
+    // read as readFour reads it at from[c] + offset and t[c] (the same bits).
+    void readSpan (const float* const* signals, const int* from, int offset, const float* t, int count, float* out) const; // [audio]
 
     // The kernel readFour and readSpan use: AVX2 only where the processor has it.
     void useKernel (Kernel kernel); // [message]
@@ -88,4 +88,4 @@ private:
 void sincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void narrowSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
-void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, const float* t, int count, float* out); // [audio]
+void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out); // [audio]

@@ -67,10 +67,10 @@ namespace
     }
 
     template <int blocks>
-    void readSpan (const float* table, const float* const* signals, const int* from, const float* t, int count, float* out)
+    void readSpan (const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out)
     {
         for (int c = 0; c < count; ++c)
-            _mm_storeu_ps (out + 4 * c, readOne<blocks> (table, signals, from[c], t[c]));
+            _mm_storeu_ps (out + 4 * c, readOne<blocks> (table, signals, from[c] + offset, t[c]));
     }
 }
 
@@ -89,14 +89,14 @@ void narrowestSincReadFourAvx2 (const float* table, const float* const* signals,
     readFour<2> (table, signals, from, t, out);
 }
 
-void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, const float* t, int count, float* out)
+void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out)
 {
     if (width == SincTable::Width::narrowest)
-        readSpan<2> (table, signals, from, t, count, out);
+        readSpan<2> (table, signals, from, offset, t, count, out);
     else if (width == SincTable::Width::narrow)
-        readSpan<3> (table, signals, from, t, count, out);
+        readSpan<3> (table, signals, from, offset, t, count, out);
     else
-        readSpan<SincTable::taps / 8> (table, signals, from, t, count, out);
+        readSpan<SincTable::taps / 8> (table, signals, from, offset, t, count, out);
 }
 
 #if defined(__clang__)

@@ -188,7 +188,7 @@ TEST (SincTable, ReadsAlongASpanAsFourAtATime)
     float t[count];
     for (int c = 0; c < count; ++c)
     {
-        from[c] = (c * 97) % 260;
+        from[c] = 7 + (c * 97) % 260;
         t[c] = c % 5 == 0 ? 0.0f : std::fmod (0.61803f * (float) (c * c + 1), 1.0f);
     }
 
@@ -198,8 +198,13 @@ TEST (SincTable, ReadsAlongASpanAsFourAtATime)
             SCOPED_TRACE (testing::Message() << name (kernel) << ", " << name (width));
             SincTable sinc (width);
             sinc.useKernel (kernel);
+            // (the places given less an offset the span adds back)
+            constexpr int offset = 7;
+            int lessOffset[count];
+            for (int c = 0; c < count; ++c)
+                lessOffset[c] = from[c] - offset;
             std::vector<float> span (4 * count, -1.0f);
-            sinc.readSpan (signals, from, t, count, span.data());
+            sinc.readSpan (signals, lessOffset, offset, t, count, span.data());
             for (int c = 0; c + 4 <= count; c += 4)
             {
                 float four[16];
