@@ -1,13 +1,9 @@
 #include "shifter/CoherenceGain.h"
 #include "shifter/CoherenceGainPasses.h"
-#include "shifter/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
-
-using namespace voiceMath;
 
 namespace
 {
@@ -87,6 +83,11 @@ namespace
             band.shares[d] = total > 0.0 ? (float) (sums[d] / total) : (d == 0 ? 1.0f : 0.0f);
         band.spread = sums[0] > 0.0 ? (float) std::min (spread / sums[0], 1.0) : 1.0f;
     }
+}
+
+void coherenceBeginFrameSse2 (const CoherenceGain::Passes& passes, const CoherenceGain::Begin& begin, int from, int to)
+{
+    coherencePasses::beginFrame<coherencePasses::QuadLanes> (passes, begin, from, to);
 }
 
 void coherenceMeasureSse2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to)
@@ -191,9 +192,22 @@ void CoherenceGain::beginFrame (bool steady, int hop, bool analysed, const float
     int slots[historySlots];
     for (int d = 0; d < historySlots; ++d)
         slots[d] = ((newest + historySlots - d) % historySlots) * halfSize;
-    // The strongest level in each block of bins, for the neighbourhoods in 2.
+    // The mean level in each block of bins, for the neighbourhoods in 2:
+    // four blocks side by side, each summed bin after bin.
     const int blocks = (grouped + neighbourhood - 1) / neighbourhood;
-    for (int b = 0; b < blocks; ++b)
+    const int wholeBlocks = grouped / neighbourhood;
+    int b = 0;
+    for (; b + 4 <= wholeBlocks; b += 4)
+    {
+        const float* x = level + b * neighbourhood;
+        float sums[4] = {};
+        for (int i = 0; i < neighbourhood; ++i)
+            for (int s = 0; s < 4; ++s)
+                sums[s] += x[s * neighbourhood + i];
+        for (int s = 0; s < 4; ++s)
+            blockPeak[b + s] = sums[s] / (float) neighbourhood;
+    }
+    for (; b < blocks; ++b)
     {
         const int end = std::min ((b + 1) * neighbourhood, grouped);
         float sum = 0.0f;
@@ -202,62 +216,24 @@ void CoherenceGain::beginFrame (bool steady, int hop, bool analysed, const float
         blockPeak[b] = sum / (float) (end - b * neighbourhood);
     }
 
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-    const __m128 step = _mm_set1_ps ((float) hop / ((float) frameSize * trustFrames));
-    for (int k = 0; k < grouped; k += 4)
-    {
-        // 1. An onset: the bin rises well above every level it held over the
-        // last frames. Its restart there is the onset's,
-        // not a loss: what was measured before is dropped, the frames across
-        // the onset are not compared, and the gain comes back in slowly,
-        // once the new sound has filled the analysis window.
-        __m128 loudest = zero;
-        for (int d = 0; d < measuredLags; ++d)
-            loudest = _mm_max_ps (loudest, _mm_load_ps (levels + slots[d] + k));
-        const __m128 now = _mm_load_ps (level + k);
-        if (analysed)
-        {
-            _mm_store_ps (earlierLevel + k, _mm_load_ps (analysedLevel + k));
-            _mm_store_ps (analysedLevel + k, now);
-        }
-        const __m128 onset = _mm_cmpgt_ps (now, _mm_mul_ps (_mm_set1_ps (onsetRise), loudest));
-        const __m128 settled = _mm_cmple_ps (now, _mm_mul_ps (_mm_set1_ps (steadyRise), _mm_load_ps (earlierLevel + k)));
-        const __m128 trusted = _mm_load_ps (trust + k);
-        const __m128 grown = select (settled, _mm_min_ps (_mm_add_ps (trusted, step), one), trusted);
-        _mm_store_ps (trust + k, _mm_andnot_ps (onset, grown));
-        if (const int onsets = _mm_movemask_ps (onset); onsets != 0)
-            for (int lane = 0; lane < 4; ++lane)
-                if ((onsets & (1 << lane)) != 0)
-                    forget (k + lane);
-
-        // 2. This frame's gains: what the agreements measured up to the last
-        // frame make up, as far as the bin and the gain are in. A bin far
-        // below the strongest around it (between the partials of a tone: a
-        // side lobe, or what the locking leaves there) keeps its level: such
-        // bins carry next to nothing of a noise, but raised they would stand
-        // out of a tone's spectrum as lines.
-        const int b = k / neighbourhood;
-        const float around = std::max ({ blockPeak[std::max (b - 1, 0)], blockPeak[b], blockPeak[std::min (b + 1, blocks - 1)] });
-        __m128 heard = _mm_cmpge_ps (now, _mm_set1_ps (around * quietestShare));
-        // A bin of a steady partial adds in phase however it was turned.
-        if (partials.peakOf != nullptr)
-        {
-            const std::int32_t* p = partials.peakOf + k;
-            const __m128 position = _mm_setr_ps (partials.positionAt[p[0]], partials.positionAt[p[1]], partials.positionAt[p[2]], partials.positionAt[p[3]]);
-            heard = _mm_and_ps (heard, _mm_cmplt_ps (position, zero));
-        }
-        const __m128 trustedShare = _mm_and_ps (heard, _mm_mul_ps (_mm_set1_ps (share), _mm_load_ps (trust + k)));
-        _mm_store_ps (gains + k, _mm_add_ps (one, _mm_mul_ps (trustedShare, _mm_load_ps (madeUp + k))));
-    }
-}
-
-void CoherenceGain::forget (int k)
-{
-    for (int d = 0; d < historySlots; ++d)
-        levels[d * halfSize + k] = 0.0f;
-    for (int d = 0; d < measuredLags; ++d)
-        lagSums[d * halfSize + k] = lagWeights[d * halfSize + k] = 0.0f;
-    madeUp[k] = 0.0f;
+    // 1. An onset: the bin rises well above every level it held over the
+    // last frames. Its restart there is the onset's, not a loss: what was
+    // measured before is dropped, the frames across the onset are not
+    // compared, and the gain comes back in slowly, once the new sound has
+    // filled the analysis window.
+    // 2. This frame's gains: what the agreements measured up to the last
+    // frame make up, as far as the bin and the gain are in. A bin far below
+    // the strongest around it (between the partials of a tone: a side lobe,
+    // or what the locking leaves there) keeps its level: such bins carry
+    // next to nothing of a noise, but raised they would stand out of a
+    // tone's spectrum as lines. A bin of a steady partial adds in phase
+    // however it was turned.
+    const Passes arrays = passes (slots);
+    const Begin begin { level, partials, blockPeak, blocks, share, (float) hop / ((float) frameSize * trustFrames), analysed };
+    if (current == Kernel::avx2)
+        coherenceBeginFrameAvx2 (arrays, begin, 0, grouped);
+    else
+        coherenceBeginFrameSse2 (arrays, begin, 0, grouped);
 }
 
 void CoherenceGain::keepRunning (const float* running)
@@ -329,6 +305,11 @@ CoherenceGain::Passes CoherenceGain::passes (const int* slots) const
     p.smoothing = smoothing;
     p.steadyRise = steadyRise;
     p.agreedRange = agreedRange;
+    p.onsetRise = onsetRise;
+    p.quietestShare = quietestShare;
+    p.neighbourhood = neighbourhood;
+    p.trust = trust;
+    p.gains = gains;
     const BandOverlap* overlaps[Passes::bandCount] = { &lowOverlap, &highOverlap, &crossOverlap };
     for (int b = 0; b < Passes::bandCount; ++b)
     {

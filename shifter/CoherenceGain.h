@@ -115,16 +115,29 @@ public:
         const int* slots; // the history's offsets, newest first
         const float* previous;
         float *missRe, *missIm, *weight;
-        const float *analysedLevel, *earlierLevel;
+        float *analysedLevel, *earlierLevel;
         float *lagSums, *lagWeights, *levels, *historyRe, *historyIm, *madeUp;
-        float smoothing, steadyRise, agreedRange;
+        float *trust, *gains;
+        float smoothing, steadyRise, agreedRange, onsetRise, quietestShare;
+        int neighbourhood;
         float shares[bandCount][measuredLags + 1]; // each band's c_d
         float spread[bandCount]; // the share a frame that lost its shape keeps
     };
 
+    // What beginFrame's per-bin pass reads besides (see beginFrame).
+    struct Begin
+    {
+        const float* level;
+        Partials partials;
+        const float* blockPeak; // each block's mean level
+        int blocks;
+        float share;
+        float trustStep; // how far a settled bin's trust grows
+        bool analysed;
+    };
+
 private:
     Passes passes (const int* slots) const; // [audio]
-    void forget (int bin); // [audio] its measure, at an onset
 
     const int frameSize; // N
     const int halfSize;
@@ -154,6 +167,8 @@ private:
 
 // The per-bin passes over bins from .. to - 1 (multiples of 4), by kernel;
 // defined in CoherenceGain.cpp and CoherenceGainAvx2.cpp.
+void coherenceBeginFrameSse2 (const CoherenceGain::Passes& passes, const CoherenceGain::Begin& begin, int from, int to); // [audio]
+void coherenceBeginFrameAvx2 (const CoherenceGain::Passes& passes, const CoherenceGain::Begin& begin, int from, int to); // [audio]
 void coherenceMeasureSse2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to); // [audio]
 void coherenceMeasureAvx2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to); // [audio]
 void coherenceEndFrameSse2 (const CoherenceGain::Passes& passes, const float* bandMask, int from, int to); // [audio]

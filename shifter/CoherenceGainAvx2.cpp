@@ -8,6 +8,7 @@
 
 #include "shifter/Avx2Target.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
@@ -17,6 +18,12 @@ TARVENDALE_AVX2_BEGIN
 
 #include "shifter/CoherenceGainPasses.h"
 #include "shifter/VoiceMathLanesAvx2.h"
+
+void coherenceBeginFrameAvx2 (const CoherenceGain::Passes& passes, const CoherenceGain::Begin& begin, int from, int to)
+{
+    voiceLanes::inWideThenFours<voiceLanes::OctaLanes> (from, to, [&] (auto lanes, int first, int end) // [audio]
+                                                        { coherencePasses::beginFrame<decltype (lanes)> (passes, begin, first, end); });
+}
 
 void coherenceMeasureAvx2 (const CoherenceGain::Passes& passes, const float* running, const float* advance, const float* magnitude, bool firstChannel, int from, int to)
 {

@@ -9,6 +9,8 @@
 #include "shifter/CoherenceGain.h"
 #include "shifter/VoiceMathLanes.h"
 
+#include <algorithm>
+
 namespace
 {
     namespace coherencePasses
@@ -17,6 +19,57 @@ namespace
 
         using voiceLanes::refinedReciprocal;
         using voiceLanes::refinedReciprocalRoot;
+
+        // See CoherenceGain::beginFrame: bins from .. to - 1, a multiple of
+        // V's width apart, each group within one block of the neighbourhood.
+        template <typename V>
+        void beginFrame (const CoherenceGain::Passes& p, const CoherenceGain::Begin& b, int from, int to) // [audio]
+        {
+            constexpr int lags = CoherenceGain::measuredLags;
+            const V one = V::broadcast (1.0f), zero = V::broadcast (0.0f);
+            const V step = V::broadcast (b.trustStep), share = V::broadcast (b.share);
+            const V onsetRise = V::broadcast (p.onsetRise), steadyRise = V::broadcast (p.steadyRise);
+            const int* slots = p.slots;
+            for (int k = from; k < to; k += V::width)
+            {
+                // 1. An onset: the bin rises well above every level it held
+                // over the last frames.
+                V loudest = zero;
+                for (int d = 0; d < lags; ++d)
+                    loudest = V::max (loudest, V::load (p.levels + slots[d] + k));
+                const V now = V::load (b.level + k);
+                if (b.analysed)
+                {
+                    V::load (p.analysedLevel + k).store (p.earlierLevel + k);
+                    now.store (p.analysedLevel + k);
+                }
+                const V onset = V::greater (now, V::mul (onsetRise, loudest));
+                const V settled = V::notGreater (now, V::mul (steadyRise, V::load (p.earlierLevel + k)));
+                const V trusted = V::load (p.trust + k);
+                const V grown = V::select (settled, V::min (V::add (trusted, step), one), trusted);
+                V::unless (onset, grown).store (p.trust + k);
+                for (int onsets = V::signs (onset); onsets != 0; onsets &= onsets - 1)
+                {
+                    // what was measured before is dropped
+                    const int bin = k + __builtin_ctz ((unsigned) onsets);
+                    for (int d = 0; d <= lags; ++d)
+                        p.levels[d * p.halfSize + bin] = 0.0f;
+                    for (int d = 0; d < lags; ++d)
+                        p.lagSums[d * p.halfSize + bin] = p.lagWeights[d * p.halfSize + bin] = 0.0f;
+                    p.madeUp[bin] = 0.0f;
+                }
+
+                // 2. This frame's gains, where the bin is heard against its
+                // neighbourhood and holds no steady partial.
+                const int block = k / p.neighbourhood;
+                const float around = std::max ({ b.blockPeak[std::max (block - 1, 0)], b.blockPeak[block], b.blockPeak[std::min (block + 1, b.blocks - 1)] });
+                V heard = V::atLeast (now, V::broadcast (around * p.quietestShare));
+                if (b.partials.peakOf != nullptr)
+                    heard = V::masked (heard, V::less (V::gather (b.partials.positionAt, b.partials.peakOf + k), zero));
+                const V trustedShare = V::masked (heard, V::mul (share, V::load (p.trust + k)));
+                V::add (one, V::mul (trustedShare, V::load (p.madeUp + k))).store (p.gains + k);
+            }
+        }
 
         // See CoherenceGain::measure: bins from .. to - 1, a multiple of
         // V's width apart.

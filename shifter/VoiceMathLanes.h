@@ -31,14 +31,19 @@ namespace
             static QuadLanes min (QuadLanes a, QuadLanes b) { return { _mm_min_ps (a.v, b.v) }; }
             static QuadLanes max (QuadLanes a, QuadLanes b) { return { _mm_max_ps (a.v, b.v) }; }
             static QuadLanes greater (QuadLanes a, QuadLanes b) { return { _mm_cmpgt_ps (a.v, b.v) }; }
+            static QuadLanes notGreater (QuadLanes a, QuadLanes b) { return { _mm_cmple_ps (a.v, b.v) }; }
+            static QuadLanes atLeast (QuadLanes a, QuadLanes b) { return { _mm_cmpge_ps (a.v, b.v) }; }
+            static QuadLanes less (QuadLanes a, QuadLanes b) { return { _mm_cmplt_ps (a.v, b.v) }; }
             static QuadLanes masked (QuadLanes mask, QuadLanes a) { return { _mm_and_ps (mask.v, a.v) }; }
+            static QuadLanes unless (QuadLanes mask, QuadLanes a) { return { _mm_andnot_ps (mask.v, a.v) }; }
             static QuadLanes select (QuadLanes mask, QuadLanes a, QuadLanes b)
             {
                 return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
             }
             static QuadLanes reciprocal (QuadLanes a) { return { _mm_rcp_ps (a.v) }; }
             static QuadLanes reciprocalRoot (QuadLanes a) { return { _mm_rsqrt_ps (a.v) }; }
-            static bool any (QuadLanes mask) { return _mm_movemask_ps (mask.v) != 0; }
+            static int signs (QuadLanes mask) { return _mm_movemask_ps (mask.v); } // lane l at bit l
+            static bool any (QuadLanes mask) { return signs (mask) != 0; }
 
             // all-ones lanes where bytes[l] == value
             static QuadLanes bytesEqual (const std::uint8_t* bytes, std::uint8_t value)

@@ -28,14 +28,19 @@ namespace
             static OctaLanes min (OctaLanes a, OctaLanes b) { return { _mm256_min_ps (a.v, b.v) }; }
             static OctaLanes max (OctaLanes a, OctaLanes b) { return { _mm256_max_ps (a.v, b.v) }; }
             static OctaLanes greater (OctaLanes a, OctaLanes b) { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OS) }; }
+            static OctaLanes notGreater (OctaLanes a, OctaLanes b) { return { _mm256_cmp_ps (a.v, b.v, _CMP_LE_OS) }; }
+            static OctaLanes atLeast (OctaLanes a, OctaLanes b) { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
+            static OctaLanes less (OctaLanes a, OctaLanes b) { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OS) }; }
             static OctaLanes masked (OctaLanes mask, OctaLanes a) { return { _mm256_and_ps (mask.v, a.v) }; }
+            static OctaLanes unless (OctaLanes mask, OctaLanes a) { return { _mm256_andnot_ps (mask.v, a.v) }; }
             static OctaLanes select (OctaLanes mask, OctaLanes a, OctaLanes b)
             {
                 return { _mm256_or_ps (_mm256_and_ps (mask.v, a.v), _mm256_andnot_ps (mask.v, b.v)) };
             }
             static OctaLanes reciprocal (OctaLanes a) { return { _mm256_rcp_ps (a.v) }; }
             static OctaLanes reciprocalRoot (OctaLanes a) { return { _mm256_rsqrt_ps (a.v) }; }
-            static bool any (OctaLanes mask) { return _mm256_movemask_ps (mask.v) != 0; }
+            static int signs (OctaLanes mask) { return _mm256_movemask_ps (mask.v); }
+            static bool any (OctaLanes mask) { return signs (mask) != 0; }
 
             static OctaLanes bytesEqual (const std::uint8_t* bytes, std::uint8_t value)
             {

@@ -227,7 +227,8 @@ TEST (CoherenceGain, BinsFarBelowTheirNeighboursKeepTheirLevel)
 TEST (CoherenceGain, Avx2KernelGivesTheSse2KernelsBits)
 {
     // Two channels of random phasors, advances and levels, with bins that
-    // rise now and then (onsets, and the rising bins' counted misses), over
+    // rise now and then (onsets, and the rising bins' counted misses), with
+    // and without the partials' positions, analyses at most syntheses, over
     // bin counts that end in a last group of four as well as in whole
     // groups of eight: every synthesis's gains must match bit for bit.
     if (! CoherenceGain::hasAvx2())
@@ -270,6 +271,16 @@ TEST (CoherenceGain, Avx2KernelGivesTheSse2KernelsBits)
                 v[(size_t) (half + k)] = std::sin (a);
             }
         };
+        // where known, the peak each bin belongs to, and a steady partial at
+        // about half the peaks
+        std::vector<std::int32_t> peakOf ((size_t) half);
+        std::vector<float> positionAt ((size_t) half);
+        for (int k = 0; k < half; ++k)
+        {
+            peakOf[(size_t) k] = std::clamp (k + (int) (8.0f * unit (random)) - 4, 0, c.bins - 1);
+            positionAt[(size_t) k] = unit (random) < 0.5f ? -1.0f : (float) k + unit (random) - 0.5f;
+        }
+        const CoherenceGain::Partials partials { peakOf.data(), positionAt.data() };
         bool madeUp = false;
         for (int f = 0; f < frames; ++f)
         {
@@ -284,8 +295,11 @@ TEST (CoherenceGain, Avx2KernelGivesTheSse2KernelsBits)
                     level[(size_t) k] += magnitude[ch][(size_t) k];
                 }
             }
-            sse2.beginFrame (true, c.n / 8, true, level.data(), {}, c.bins);
-            avx2.beginFrame (true, c.n / 8, true, level.data(), {}, c.bins);
+            // the partials known from the second half of the run on
+            const auto known = f < frames / 2 ? CoherenceGain::Partials {} : partials;
+            const bool analysed = f % 3 != 1;
+            sse2.beginFrame (true, c.n / 8, analysed, level.data(), known, c.bins);
+            avx2.beginFrame (true, c.n / 8, analysed, level.data(), known, c.bins);
             for (int ch = 0; ch < channels; ++ch)
             {
                 sse2.keepRunning (running[ch].data());
