@@ -34,4 +34,20 @@ namespace phasorKernels
         else
             phasorPasses::fillBands<voiceLanes::QuadLanes> (b, from, to);
     }
+
+    void measureMagnitudes (Kernel kernel, const Magnitudes& m, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            measureMagnitudesAvx2 (m, from, to);
+        else
+            phasorPasses::measureMagnitudes<voiceLanes::QuadLanes> (m, from, to);
+    }
+
+    void analysePhasors (Kernel kernel, const Analysis& a, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            analysePhasorsAvx2 (a, from, to);
+        else
+            phasorPasses::analysePhasors<voiceLanes::QuadLanes> (a, from, to);
+    }
 }

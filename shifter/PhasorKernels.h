@@ -1,6 +1,6 @@
 #pragma once
 
-// The synthesis's per-bin phasor passes (see ShifterVoice::synthesise), built
+// The voice's per-bin phasor passes (see ShifterVoice::synthesise and analyse), built
 // for SSE2 (PhasorKernels.cpp) and for AVX2 (PhasorKernelsAvx2.cpp); both take
 // the same steps in the same order and give the same bits. Arrays of N floats
 // are split spectra (SplitSpectrum), N/2 per half; bins from .. to - 1 are
@@ -55,8 +55,37 @@ namespace phasorKernels
     };
     void fillBands (Kernel kernel, const Bands& b, int from, int to); // [audio]
 
+    // The analysis's magnitudes: |X| of each bin (re, im: N/2 floats each;
+    // epsilon under the root), stored and added to sum.
+    struct Magnitudes
+    {
+        const float* re;
+        const float* im;
+        float* magnitude;
+        float* sum;
+    };
+    void measureMagnitudes (Kernel kernel, const Magnitudes& m, int from, int to); // [audio]
+
+    // The analysis's phasors: X over its magnitude (by the reciprocal
+    // estimate) becomes each bin's newest phasor, and its turn from the last
+    // one its advance; a bin whose flags hold restartBit takes the phasor
+    // itself as its advance.
+    struct Analysis
+    {
+        int halfSize;
+        const float* spectrum; // N
+        const float* magnitude; // N/2
+        const std::uint8_t* flags; // N/2
+        std::uint8_t restartBit;
+        float* advance; // N
+        float* last; // N
+    };
+    void analysePhasors (Kernel kernel, const Analysis& a, int from, int to); // [audio]
+
     // The AVX2 builds, run only where hasAvx2.
     void advanceRunningAvx2 (const Phasors& p, int from, int to); // [audio]
     void lockToPeaksAvx2 (const Phasors& p, int from, int to); // [audio]
     void fillBandsAvx2 (const Bands& b, int from, int to); // [audio]
+    void measureMagnitudesAvx2 (const Magnitudes& m, int from, int to); // [audio]
+    void analysePhasorsAvx2 (const Analysis& a, int from, int to); // [audio]
 }

@@ -36,6 +36,18 @@ namespace phasorKernels
                                                 { phasorPasses::lockBins<decltype (lanes)> (p, begin, end); });
     }
 
+    void measureMagnitudesAvx2 (const Magnitudes& m, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::measureMagnitudes<decltype (lanes)> (m, begin, end); });
+    }
+
+    void analysePhasorsAvx2 (const Analysis& a, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::analysePhasors<decltype (lanes)> (a, begin, end); });
+    }
+
     void fillBandsAvx2 (const Bands& b, int from, int to)
     {
         voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]

@@ -94,6 +94,49 @@ namespace
         }
 
         template <typename V>
+        void measureMagnitudes (const phasorKernels::Magnitudes& m, int from, int to) // [audio]
+        {
+            // sqrt (s) ~ 0.5 s y (3 - s y^2), y the reciprocal root estimate
+            const V eps = V::broadcast (epsilon), half = V::broadcast (0.5f), three = V::broadcast (3.0f);
+            for (int k = from; k < to; k += V::width)
+            {
+                const V r = V::load (m.re + k), i = V::load (m.im + k);
+                const V s = V::add (V::add (V::mul (i, i), eps), V::mul (r, r));
+                const V y = V::reciprocalRoot (s);
+                const V sy = V::mul (s, y);
+                const V magnitude = V::mul (V::mul (half, sy), V::sub (three, V::mul (sy, y)));
+                magnitude.store (m.magnitude + k);
+                V::add (V::load (m.sum + k), magnitude).store (m.sum + k);
+            }
+        }
+
+        template <typename V>
+        void analysePhasors (const phasorKernels::Analysis& a, int from, int to) // [audio]
+        {
+            const float* sr = a.spectrum;
+            const float* si = a.spectrum + a.halfSize;
+            float* ar = a.advance;
+            float* ai = a.advance + a.halfSize;
+            float* lr = a.last;
+            float* li = a.last + a.halfSize;
+            for (int k = from; k < to; k += V::width)
+            {
+                const V y = V::reciprocal (V::load (a.magnitude + k));
+                const V r = V::mul (V::load (sr + k), y), i = V::mul (V::load (si + k), y);
+
+                // new phasor times the conjugate of the last one
+                const V lastRe = V::load (lr + k), lastIm = V::load (li + k);
+                const V turnRe = V::add (V::mul (lastRe, r), V::mul (lastIm, i));
+                const V turnIm = V::sub (V::mul (lastRe, i), V::mul (lastIm, r));
+                const V restart = V::bytesAny (a.flags + k, a.restartBit);
+                V::select (restart, r, turnRe).store (ar + k);
+                V::select (restart, i, turnIm).store (ai + k);
+                r.store (lr + k);
+                i.store (li + k);
+            }
+        }
+
+        template <typename V>
         void fillBands (const phasorKernels::Bands& b, int from, int to) // [audio]
         {
             const V gain = V::broadcast (b.gain), one = V::broadcast (1.0f);

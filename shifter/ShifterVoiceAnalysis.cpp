@@ -2,6 +2,7 @@
 // formant shift. Runs every analysisHop frames inside processFrame.
 
 #include "shifter/ShifterVoice.h"
+#include "shifter/PhasorKernels.h"
 #include "shifter/SincTable.h"
 #include "shifter/SplitSpectrum.h"
 #include "shifter/VoiceMath.h"
@@ -47,16 +48,6 @@ namespace
     // sine on bin 1.5 came out with a line 9 dB over -94 dBFS).
     constexpr double mirrorFade = 0.15;
     constexpr double maxMirrorOffset = 0.45;
-
-    // Newton step for 1 / sqrt (s): y' = 0.5 y (3 - s y^2), here folded into the
-    // root itself: sqrt (s) ~ 0.5 s y (3 - s y^2).
-    inline __m128 refinedRoot (__m128 s) // [audio]
-    {
-        const __m128 y = _mm_rsqrt_ps (s);
-        const __m128 sy = _mm_mul_ps (s, y);
-        return _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), sy),
-                           _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (sy, y)));
-    }
 
     // The largest of x[0 .. count - 1] (count a multiple of 4), four lanes at
     // a time; as std::max_element finds it, a NaN included: skipped, unless
@@ -266,24 +257,10 @@ void ShifterVoice::measureMagnitudes (int numBins)
 {
     float* const sum = newMagnitudeSum;
     std::fill (sum, sum + halfSize, 0.0f);
-
-    const __m128 eps = _mm_set1_ps (epsilon);
     for (int ch = 0; ch < channelCount; ++ch)
     {
         const SplitSpectrum<const float> spectrum (analysisSpectrum[ch], halfSize);
-        const float* re = spectrum.re;
-        const float* im = spectrum.im;
-        float* mag = magnitude[ch];
-
-        for (int k = 0; k < numBins; k += 4)
-        {
-            const __m128 r = _mm_load_ps (re + k);
-            const __m128 i = _mm_load_ps (im + k);
-            const __m128 s = _mm_add_ps (_mm_add_ps (_mm_mul_ps (i, i), eps), _mm_mul_ps (r, r));
-            const __m128 m = refinedRoot (s);
-            _mm_store_ps (mag + k, m);
-            _mm_store_ps (sum + k, _mm_add_ps (_mm_load_ps (sum + k), m));
-        }
+        phasorKernels::measureMagnitudes (phasorKernel, { spectrum.re, spectrum.im, magnitude[ch], sum }, 0, numBins);
     }
 }
 
@@ -376,32 +353,13 @@ void ShifterVoice::analysePhases (int ch, bool reframed)
     if (reframed)
         std::copy (lastPhasor[ch], lastPhasor[ch] + n, previousPhasor[ch]);
 
-    const SplitSpectrum<const float> spectrum (analysisSpectrum[ch], halfSize);
-    const float* mag = magnitude[ch];
     const SplitSpectrum<float> advance (phaseAdvance[ch], halfSize);
     const SplitSpectrum<float> last (lastPhasor[ch], halfSize);
 
     // The 12-bit reciprocal estimate, not refined: the phasors are unit length
     // within about 3.7e-4. Phases travel only by complex multiplication.
-    const int bins = groupedBins();
-    for (int k = 0; k < bins; k += 4)
-    {
-        const __m128 y = _mm_rcp_ps (_mm_load_ps (mag + k));
-        const __m128 r = _mm_mul_ps (_mm_load_ps (spectrum.re + k), y);
-        const __m128 i = _mm_mul_ps (_mm_load_ps (spectrum.im + k), y);
-
-        // new phasor times the conjugate of the last one
-        const __m128 lr = _mm_load_ps (last.re + k);
-        const __m128 li = _mm_load_ps (last.im + k);
-        const __m128 ar = _mm_add_ps (_mm_mul_ps (lr, r), _mm_mul_ps (li, i));
-        const __m128 ai = _mm_sub_ps (_mm_mul_ps (lr, i), _mm_mul_ps (li, r));
-
-        const __m128 restart = flagMask (binRestart + k, restartedNow);
-        _mm_store_ps (advance.re + k, select (restart, r, ar));
-        _mm_store_ps (advance.im + k, select (restart, i, ai));
-        _mm_store_ps (last.re + k, r);
-        _mm_store_ps (last.im + k, i);
-    }
+    const phasorKernels::Analysis analysis { halfSize, analysisSpectrum[ch], magnitude[ch], binRestart, restartedNow, phaseAdvance[ch], lastPhasor[ch] };
+    phasorKernels::analysePhasors (phasorKernel, analysis, 0, groupedBins());
 
     // Silent bins restart from the unit phasor whenever they become active.
     const int silentFrom = std::clamp (geometry.activeBins, 0, halfSize);

@@ -54,6 +54,15 @@ namespace
                 const __m128i wide = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero), zero);
                 return { _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value))) };
             }
+            // all-ones lanes where (bytes[l] & bits) != 0
+            static QuadLanes bytesAny (const std::uint8_t* bytes, std::uint8_t bits)
+            {
+                std::int32_t packed;
+                std::memcpy (&packed, bytes, sizeof (packed));
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i wide = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero), zero);
+                return { _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_and_si128 (wide, _mm_set1_epi32 (bits)), zero)) };
+            }
             // source[at[l]] lane by lane
             static QuadLanes gather (const float* source, const std::int32_t* at)
             {

@@ -47,6 +47,12 @@ namespace
                 const __m256i wide = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes)));
                 return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (wide, _mm256_set1_epi32 (value))) };
             }
+            static OctaLanes bytesAny (const std::uint8_t* bytes, std::uint8_t bits)
+            {
+                const __m256i wide = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes)));
+                const __m256i hit = _mm256_and_si256 (wide, _mm256_set1_epi32 (bits));
+                return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (hit, _mm256_setzero_si256())) };
+            }
             static OctaLanes gather (const float* source, const std::int32_t* at)
             {
                 return { _mm256_i32gather_ps (source, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (at)), 4) };

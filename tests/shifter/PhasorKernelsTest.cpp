@@ -134,3 +134,79 @@ TEST (PhasorKernels, Avx2GivesTheSse2Bits)
             same (sse2.high, avx2.high, 2 * half);
         }
 }
+
+TEST (PhasorKernels, AnalysisMeasuresMagnitudesAndPhasorsAndTheirTurns)
+{
+    // The magnitudes' root is refined to float rounding; the phasors take
+    // the 12-bit reciprocal estimate (relative error under 1.5 * 2^-12).
+    constexpr float rootTolerance = 1e-6f, phasorTolerance = 4e-4f;
+    const auto kernels = phasorKernels::hasAvx2() ? std::vector<phasorKernels::Kernel> { phasorKernels::Kernel::sse2, phasorKernels::Kernel::avx2 }
+                                                  : std::vector<phasorKernels::Kernel> { phasorKernels::Kernel::sse2 };
+    for (int half : halves)
+        for (auto kernel : kernels)
+        {
+            SCOPED_TRACE (testing::Message() << "bins " << half << ", kernel " << (int) kernel);
+            Bins b (half, 5);
+            // a spectrum: the running phasors scaled by the sources; the
+            // sum starts from the gains, to check it is added to
+            OwnedBuffer<float> spectrum (2 * half), magnitude (half), sum (half);
+            for (int k = 0; k < half; ++k)
+            {
+                spectrum[k] = 3.0f * b.source[k] * b.running[k];
+                spectrum[half + k] = 3.0f * b.source[k] * b.running[half + k];
+                sum[k] = b.gains[k];
+            }
+            phasorKernels::measureMagnitudes (kernel, { spectrum + 0, spectrum + half, magnitude, sum }, 0, half);
+            for (int k = 0; k < half; ++k)
+            {
+                const float want = std::abs (b.at (spectrum, k));
+                ASSERT_NEAR (magnitude[k], want, rootTolerance * (1.0f + want)) << "bin " << k;
+                ASSERT_EQ (sum[k], b.gains[k] + magnitude[k]) << "bin " << k;
+            }
+
+            std::vector<std::complex<float>> lastBefore ((size_t) half);
+            for (int k = 0; k < half; ++k)
+                lastBefore[(size_t) k] = b.at (b.last, k);
+            const phasorKernels::Analysis analysis { half, spectrum, magnitude, b.mode, restartMode, b.advance, b.last };
+            phasorKernels::analysePhasors (kernel, analysis, 0, half);
+            for (int k = 0; k < half; ++k)
+            {
+                const auto phasor = b.at (spectrum, k) / std::abs (b.at (spectrum, k));
+                ASSERT_LT (std::abs (b.at (b.last, k) - phasor), phasorTolerance) << "bin " << k;
+                // restartMode is bit 1: lock (2) lanes keep the turn
+                const auto turn = (b.mode[k] & restartMode) != 0 ? phasor : phasor * std::conj (lastBefore[(size_t) k]);
+                ASSERT_LT (std::abs (b.at (b.advance, k) - turn), 2.0f * phasorTolerance) << "bin " << k;
+            }
+        }
+}
+
+TEST (PhasorKernels, Avx2AnalysisGivesTheSse2Bits)
+{
+    if (! phasorKernels::hasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    for (int half : halves)
+    {
+        SCOPED_TRACE (testing::Message() << "bins " << half);
+        Bins sse2 (half, 9), avx2 (half, 9);
+        Bins* both[] = { &sse2, &avx2 };
+        const phasorKernels::Kernel kernels[] = { phasorKernels::Kernel::sse2, phasorKernels::Kernel::avx2 };
+        for (int side = 0; side < 2; ++side)
+        {
+            Bins& b = *both[side];
+            // the running phasors stand for a spectrum, the sources for
+            // magnitudes summed into the gains
+            phasorKernels::measureMagnitudes (kernels[side], { b.running + 0, b.running + half, b.source, b.gains }, 0, half);
+            phasorKernels::analysePhasors (kernels[side], { half, b.running, b.source, b.mode, restartMode, b.advance, b.last }, 0, half);
+        }
+        for (int i = 0; i < half; ++i)
+        {
+            ASSERT_EQ (sse2.source[i], avx2.source[i]) << "magnitude " << i;
+            ASSERT_EQ (sse2.gains[i], avx2.gains[i]) << "sum " << i;
+        }
+        for (int i = 0; i < 2 * half; ++i)
+        {
+            ASSERT_EQ (sse2.advance[i], avx2.advance[i]) << "advance " << i;
+            ASSERT_EQ (sse2.last[i], avx2.last[i]) << "phasor " << i;
+        }
+    }
+}
