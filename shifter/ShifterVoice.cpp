@@ -132,6 +132,7 @@ void ShifterVoice::clearSignalState()
     peaksStale = true;
     wanderSpan = 0.0;
     wanderWait = 1;
+    skirtPartial = 0;
     clearArray<float> (magnitudeSum, halfSize);
     clearArray<float> (newMagnitudeSum, halfSize);
     clearArray<float> (heldMagnitudeSum, halfSize);

@@ -125,6 +125,8 @@ private:
     double steadyPartialAt (int peak, float wanderLimit) const; // [audio]
     double measuredBin (int bin) const; // [audio]
     void findSteadyPartials(); // [audio]
+    int lowestPartial() const; // [audio]
+    void joinLowSkirt(); // [audio]
     float spacingTolerance() const; // [audio]
     bool inNeighbourPartial (int bin, float spacing) const; // [audio]
     void splitPartials(); // [audio]
@@ -133,6 +135,7 @@ private:
     bool movesShares() const; // [audio]
     void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
+    void modelLowSkirt (int channel); // [audio]
     bool readAtRatioOne() const; // [audio]
     void realignPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
@@ -252,6 +255,9 @@ private:
     // and the analyses still to come before it compares advances again.
     double wanderSpan = 0.0;
     int wanderWait = 1;
+    // The lowest partial whose skirt the bins below it take (joinLowSkirt,
+    // modelLowSkirt); 0 for none.
+    int skirtPartial = 0;
 
     //==============================================================================
     // Framing and placement

@@ -95,6 +95,29 @@ namespace
     // The bins either side of a peak that go to the bands with it (see
     // splitPartials): its main lobe and the skirt nearest it.
     constexpr int partialLobeBins = 16;
+
+    // How far above a bin (in bins) a partial's skirt is looked for: past
+    // it the skirt lies more than 84 dB under the partial.
+    constexpr int skirtReach = 64;
+    // The bins above DC that share a partial with its mirror image most,
+    // where the analysis takes the image out (see removeLowMirror) and
+    // joinLowSkirt leaves them be.
+    constexpr int lowestBins = 2;
+    // From this bin up a partial's mirror image puts less than -96 dB of
+    // it in any bin (1 / (4 q^2)): its skirt is left as analysed.
+    constexpr int modelledSkirt = 128;
+    // Below this share of the partial's own skirt in a bin its mirror
+    // image's is left as analysed (-34 dB): nearer the partial the model,
+    // off by the window's shape as windowShare takes it, did worse (a sine
+    // on bin 21 at +7 st kept a line 2 bins under it at -78 dBFS).
+    constexpr double mirrorWorthModelling = 0.02;
+    // At most what a partial at `position` (bins), peak bin `peak`, puts in
+    // `bin` with its mirror image, per unit of its peak's magnitude.
+    inline double skirtShare (int peak, double position, int bin) // [audio]
+    {
+        const double offset = (double) peak - position;
+        return std::abs (windowShare (offset, (double) bin - position)) + std::abs (windowShare (offset, (double) bin + position));
+    }
 }
 
 //==============================================================================
@@ -351,6 +374,10 @@ void ShifterVoice::findPeakRegions()
         findSteadyPartials();
     if (shifting)
         unlockOtherPartials();
+    if (geometry.ratio > 1.0f)
+        joinLowSkirt();
+    else
+        skirtPartial = 0;
 }
 
 void ShifterVoice::sumAdvances()
@@ -543,6 +570,58 @@ void ShifterVoice::findSteadyPartials()
     }
 }
 
+int ShifterVoice::lowestPartial() const
+{
+    // The lowest steady peak (see steadyPartialAt) that is a partial of its
+    // own: one that a steady peak above it, with its mirror image, puts as
+    // much in is a lobe of that one's skirt (its frequency measured modulo
+    // the bins a hop's turn tells apart, so it looks steady). -1 where no
+    // peak is steady.
+    const int bins = geometry.activeBins;
+    for (int k = 1; k < bins; ++k)
+    {
+        if (partialPosition[k] < 0.0f)
+            continue;
+        bool skirt = false;
+        const int reach = std::min (k + skirtReach, bins);
+        for (int j = k + 1; j < reach && ! skirt; ++j)
+            skirt = partialPosition[j] >= 0.0f && (double) magnitudeSum[k] <= explainedShare * skirtShare (j, partialPosition[j], k) * (double) magnitudeSum[j];
+        if (! skirt)
+            return k;
+    }
+    return -1;
+}
+
+void ShifterVoice::joinLowSkirt()
+{
+    // Below the lowest partial the bins hold its skirt and its mirror
+    // image's, which beat with its phase: their peaks come and go, and each
+    // ran on at a frequency of its own (a sine on bin 31 at 44.1 kHz and
+    // +3 st left a line 610 Hz under it at -76 dBFS). The regions whose
+    // peak the partial's skirt accounts for follow the partial instead.
+    // Above the lowest bins, which the analysis keeps clear of the image.
+    const int q = lowestPartial();
+    skirtPartial = q > lowestBins && q < modelledSkirt ? q : 0;
+    if (q <= lowestBins)
+        return;
+    const double f = partialPosition[q];
+    const double level = magnitudeSum[q];
+    for (int k = 0; k < q && binPeak[k] != q;)
+    {
+        const int p = binPeak[k];
+        int end = k;
+        while (end < q && binPeak[end] == p)
+            ++end;
+        if ((double) magnitudeSum[p] <= explainedShare * skirtShare (q, f, p) * level)
+        {
+            std::fill (binPeak + k, binPeak + end, q);
+            std::fill (phaseMode + k, phaseMode + end, (std::uint8_t) lockToPeak);
+            partialPosition[p] = -1.0f;
+        }
+        k = end;
+    }
+}
+
 double ShifterVoice::measuredBin (int bin) const
 {
     // A bin's measured frequency, in bins: the turn of its summed advance,
@@ -731,6 +810,7 @@ void ShifterVoice::synthesise (int ch)
     if (movesShares())
         addNeighbourShares (ch);
     keepDcBinReal (ch);
+    modelLowSkirt (ch);
 
     const int silentFrom = std::max (geometry.activeBins, 0);
     std::fill (low.re + silentFrom, low.re + halfSize, 0.0f);
@@ -853,6 +933,54 @@ void ShifterVoice::keepDcBinReal (int ch)
         highBand[ch][0] = (1.0f - lowShare) * dc;
     }
     lowBand[ch][halfSize] = highBand[ch][halfSize] = 0.0f;
+}
+
+void ShifterVoice::modelLowSkirt (int ch)
+{
+    // The bins below the lowest partial that hold only its skirt and its
+    // mirror image's (see joinLowSkirt) keep the image at its analysed
+    // phase while they follow the partial's, and the frames no longer add
+    // up to a real signal: lines near DC, 80 dB under the partial. Where
+    // the image's share counts, such a bin takes both from the partial's
+    // output value O_q in each band: O_q times the window's share at k - f,
+    // and i conj (O_q) times its share at k + f (the pairs being the
+    // complex values turned by pi/4), each turned by the frame's sampling,
+    // pi (k -+ q) / N.
+    const int q = skirtPartial;
+    if (q == 0)
+        return;
+    const double f = partialPosition[q];
+    const float* mag = magnitude[ch];
+    const SplitSpectrum<float> low (lowBand[ch], halfSize);
+    const SplitSpectrum<float> high (highBand[ch], halfSize);
+    const float lr = low.re[q], li = low.im[q], hr = high.re[q], hi = high.im[q];
+    // the turns of bin k = 1, pi (1 - q) / N and pi (1 + q) / N, and their step
+    const double binTurn = piDouble / (double) frameSize();
+    const double stepRe = std::cos (binTurn), stepIm = std::sin (binTurn);
+    double skirtRe = std::cos (binTurn * (1 - q)), skirtIm = std::sin (binTurn * (1 - q));
+    double imageRe = std::cos (binTurn * (1 + q)), imageIm = std::sin (binTurn * (1 + q));
+    for (int k = 1; k + 1 < q; ++k)
+    {
+        const double a = windowShare ((double) q - f, (double) k - f);
+        const double b = windowShare ((double) q - f, (double) k + f);
+        if (std::abs (b) < mirrorWorthModelling * std::abs (a))
+            break;
+        if (binPeak[k] == q && (double) mag[k] <= explainedShare * (std::abs (a) + std::abs (b)) * (double) mag[q])
+        {
+            const auto ar = (float) (a * skirtRe), ai = (float) (a * skirtIm);
+            const auto br = (float) (b * imageRe), bi = (float) (b * imageIm);
+            low.re[k] = ar * lr - ai * li + br * li - bi * lr;
+            low.im[k] = ar * li + ai * lr + br * lr + bi * li;
+            high.re[k] = ar * hr - ai * hi + br * hi - bi * hr;
+            high.im[k] = ar * hi + ai * hr + br * hr + bi * hi;
+        }
+        const double nextSkirtRe = skirtRe * stepRe - skirtIm * stepIm;
+        skirtIm = skirtIm * stepRe + skirtRe * stepIm;
+        skirtRe = nextSkirtRe;
+        const double nextImageRe = imageRe * stepRe - imageIm * stepIm;
+        imageIm = imageIm * stepRe + imageRe * stepIm;
+        imageRe = nextImageRe;
+    }
 }
 
 bool ShifterVoice::readAtRatioOne() const

@@ -203,6 +203,28 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     }
 }
 
+TEST (ShifterVoice, SinesOnWholeBinsKeepTheirSkirtsWithThem)
+{
+    // A sine on a bin's centre leaves a skirt over every bin below it, with
+    // its mirror image's, 60 .. 70 dB under it; the two beat with the sine's
+    // phase, so peaks come and go among those bins. None of them holds a
+    // partial of its own: run on at their own measured frequencies, they
+    // came out as lines 180 .. 610 Hz below the shifted sine, up to
+    // -73.6 dBFS. Sines on whole bins away from the spectra's edges, at
+    // every shift above ratio 1. Not yet at -90 dBFS: a sine on bin 21
+    // leaves lines up to -87.5 dBFS.
+    constexpr double limitDbfs = -86.0;
+    for (double sampleRate : { 44100.0, 48000.0 })
+        for (int bin : { 12, 16, 21, 26, 31, 40, 50, 64 })
+            for (float st : { 3.0f, 7.0f, 12.0f })
+            {
+                const double hz = bin * sampleRate / 2048.0;
+                SCOPED_TRACE (testing::Message() << sampleRate << " Hz, sine on bin " << bin << " (" << hz << " Hz) at " << st << " st");
+                const auto line = measure::sineLine (2048, sampleRate, hz, voice::ratioFromSemitones (st), 1.0f, 0.6);
+                EXPECT_LT (line.levelDbfs, limitDbfs) << "line at " << line.hz << " Hz";
+            }
+}
+
 TEST (ShifterVoice, BassFundamentalsShiftWithoutLinesOfTheirOwn)
 {
     // A0 and E1 lie one to two bins above DC at N = 2048, where each shares
