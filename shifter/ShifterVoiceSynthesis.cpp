@@ -92,10 +92,6 @@ namespace
     // partial's share of its peak's pair magnitude.
     constexpr float sqrtTwo = 1.4142135f;
 
-    // The bins either side of a peak that go to the bands with it (see
-    // splitPartials): its main lobe and the skirt nearest it.
-    constexpr int partialLobeBins = 16;
-
     // How far above a bin (in bins) a partial's skirt is looked for: past
     // it the skirt lies more than 84 dB under the partial.
     constexpr int skirtReach = 64;
@@ -255,8 +251,11 @@ void ShifterVoice::splitPartials()
     // partial between two bins keeps one share as its top bin changes. Split
     // bin by bin, a partial in the crossover had its skirt cut differently in
     // each band; neither band's windows then overlap-added it flat, and it
-    // beat at the synthesis rate (lines 70 dB under it). Ratio 1 splits by
-    // bin, as it always has. Shared by the channels, as the regions are.
+    // beat at the synthesis rate (lines 70 dB under it). So did the far skirt
+    // of a lone partial, cut where it left the crossover (lines at twice the
+    // synthesis rate 80 dB under a 1.4 kHz sine at -12 st and 48 kHz): the
+    // whole region goes with its peak. Ratio 1 splits by bin, as it always
+    // has. Shared by the channels, as the regions are.
     const float* m = magnitudeSum;
     const float* mask = frameBandMask;
     float* const share = partialBandMask;
@@ -281,8 +280,7 @@ void ShifterVoice::splitPartials()
             peakShare = mask[i] + (mask[i + 1] - mask[i]) * (centre - (float) i);
             sharePeak = p;
         }
-        const bool inLobe = std::abs (k - p) <= partialLobeBins;
-        share[k] = inLobe ? peakShare : mask[k];
+        share[k] = peakShare;
     }
 }
 

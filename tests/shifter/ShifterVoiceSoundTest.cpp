@@ -123,14 +123,16 @@ TEST (ShifterVoice, OpenTimbreAddsNoLinesToShiftedSines)
     const auto knownSkirt = [] (const Sine& s)
     { return s.semitones == 3.0f && s.hz > 980.0 && s.hz < 1015.0; };
     // Not yet mended either: below ratio 1 a sine shifted into the band
-    // split (700 .. 1000 Hz) leaves lines near 1 kHz at -82 .. -90 dBFS with
+    // split (700 .. 1015 Hz) leaves lines near 1 kHz at -82 .. -90 dBFS with
     // the timbre side open (-12 st at 48 kHz, -5 st at 96 kHz), which the
-    // closed side's lines at the synthesis rate used to outdo.
-    constexpr double splitBelowOneDbfs = -80.0;
+    // closed side's lines at the synthesis rate used to outdo. The sine's
+    // gain wavers by a few per cent as its skirt and its mirror image's,
+    // where the envelope is read at F times its frequency, beat.
+    constexpr double splitBelowOneDbfs = -81.0;
     const auto knownSplitBelowOne = [] (const Sine& s)
     {
         const double shifted = s.hz * voice::ratioFromSemitones (s.semitones);
-        return s.semitones < 0.0f && shifted > 690.0 && shifted < 1010.0;
+        return s.semitones < 0.0f && shifted > 690.0 && shifted < 1015.0;
     };
     const auto floorFor = [&] (const Sine& s)
     { return knownSkirt (s) ? skirtGainDbfs : (knownSplitBelowOne (s) ? splitBelowOneDbfs : limitDbfs); };
@@ -171,19 +173,23 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   the lowest bins and DC followed the shifted partial: -20 dBFS at the
     //   sine's own frequency at +12 st);
     // - below ratio 1: sines near the band split (1 .. 2 kHz) leave lines up
-    //   to -82 dBFS, and at 96 kHz the highest sines lines up to -83 dBFS
-    //   (-12 st, 36 kHz) and -89 dBFS (-5 st, 40 kHz);
-    // - elsewhere (above ratio 1): sines near the band split leave lines up
-    //   to -77 dBFS (at 44.1 kHz one at bin 31, 668 Hz, lines 180 .. 470 Hz
-    //   from its shifted tone).
+    //   to -82 dBFS near DC (the lowest partial's skirt and its mirror
+    //   image's) and with the timbre side open, and at 96 kHz the highest
+    //   sines lines up to -83 dBFS (-12 st, 36 kHz) and -89 dBFS (-5 st,
+    //   40 kHz);
+    // - elsewhere (above ratio 1): with the timbre side open sines at the
+    //   top of the band split leave lines up to -86 dBFS (see
+    //   OpenTimbreAddsNoLinesToShiftedSines); the skirt below a sine, run as
+    //   partials of its own, left lines up to -77 dBFS (at 44.1 kHz a sine
+    //   on bin 31, 668 Hz, lines 180 .. 470 Hz from its shifted tone).
     const Known known[] = {
         { 3.0f, 0.0, true, -62.0 },
         { 7.0f, 0.0, true, -57.0 },
         { 12.0f, 0.0, true, -55.0 },
         { 0.0f, 0.0, true, -53.0 },
-        { -5.0f, 0.0, false, -80.0 },
-        { -12.0f, 0.0, false, -80.0 },
-        { 0.0f, 0.0, false, -75.0 },
+        { -5.0f, 0.0, false, -81.0 },
+        { -12.0f, 0.0, false, -81.0 },
+        { 0.0f, 0.0, false, -84.0 },
     };
     const auto limitFor = [&] (const Sine& s)
     {
