@@ -50,4 +50,20 @@ namespace phasorKernels
         else
             phasorPasses::analysePhasors<voiceLanes::QuadLanes> (a, from, to);
     }
+
+    void sumAdvances (Kernel kernel, const AdvanceSums& a, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            sumAdvancesAvx2 (a, from, to);
+        else
+            phasorPasses::sumAdvances<voiceLanes::QuadLanes> (a, from, to);
+    }
+
+    void compareAdvances (Kernel kernel, const Wander& w, int from, int to)
+    {
+        if (kernel == Kernel::avx2)
+            compareAdvancesAvx2 (w, from, to);
+        else
+            phasorPasses::compareAdvances<voiceLanes::QuadLanes> (w, from, to);
+    }
 }

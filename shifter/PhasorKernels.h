@@ -82,10 +82,39 @@ namespace phasorKernels
     };
     void analysePhasors (Kernel kernel, const Analysis& a, int from, int to); // [audio]
 
+    // The channels' advances summed by their magnitudes, into sum (N).
+    struct AdvanceSums
+    {
+        int halfSize;
+        int channels; // 1 or 2
+        const float* advance[2]; // N each
+        const float* magnitude[2]; // N/2 each
+        float* sum;
+    };
+    void sumAdvances (Kernel kernel, const AdvanceSums& a, int from, int to); // [audio]
+
+    // How far each bin's summed advance turned since the last analysis's
+    // (before, N), by the sine of the turn (1 beyond a quarter turn), goes
+    // into its running measure (wander, N/2) by `share`, where `compared`
+    // and the bin's age is above 1; before then takes the new advances.
+    struct Wander
+    {
+        int halfSize;
+        const float* now;
+        float* before;
+        float* wander;
+        const std::uint8_t* age;
+        bool compared;
+        float share;
+    };
+    void compareAdvances (Kernel kernel, const Wander& w, int from, int to); // [audio]
+
     // The AVX2 builds, run only where hasAvx2.
     void advanceRunningAvx2 (const Phasors& p, int from, int to); // [audio]
     void lockToPeaksAvx2 (const Phasors& p, int from, int to); // [audio]
     void fillBandsAvx2 (const Bands& b, int from, int to); // [audio]
     void measureMagnitudesAvx2 (const Magnitudes& m, int from, int to); // [audio]
     void analysePhasorsAvx2 (const Analysis& a, int from, int to); // [audio]
+    void sumAdvancesAvx2 (const AdvanceSums& a, int from, int to); // [audio]
+    void compareAdvancesAvx2 (const Wander& w, int from, int to); // [audio]
 }

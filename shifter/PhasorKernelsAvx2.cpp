@@ -48,6 +48,18 @@ namespace phasorKernels
                                                 { phasorPasses::analysePhasors<decltype (lanes)> (a, begin, end); });
     }
 
+    void sumAdvancesAvx2 (const AdvanceSums& a, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::sumAdvances<decltype (lanes)> (a, begin, end); });
+    }
+
+    void compareAdvancesAvx2 (const Wander& w, int from, int to)
+    {
+        voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]
+                                                { phasorPasses::compareAdvances<decltype (lanes)> (w, begin, end); });
+    }
+
     void fillBandsAvx2 (const Bands& b, int from, int to)
     {
         voiceLanes::inWideThenFours<OctaLanes> (from, to, [&] (auto lanes, int begin, int end) // [audio]

@@ -137,6 +137,48 @@ namespace
         }
 
         template <typename V>
+        void sumAdvances (const phasorKernels::AdvanceSums& a, int from, int to) // [audio]
+        {
+            for (int k = from; k < to; k += V::width)
+            {
+                V re = V::broadcast (0.0f), im = V::broadcast (0.0f);
+                for (int ch = 0; ch < a.channels; ++ch)
+                {
+                    const V m = V::load (a.magnitude[ch] + k);
+                    re = V::add (re, V::mul (m, V::load (a.advance[ch] + k)));
+                    im = V::add (im, V::mul (m, V::load (a.advance[ch] + a.halfSize + k)));
+                }
+                re.store (a.sum + k);
+                im.store (a.sum + a.halfSize + k);
+            }
+        }
+
+        template <typename V>
+        void compareAdvances (const phasorKernels::Wander& w, int from, int to) // [audio]
+        {
+            const V eps = V::broadcast (epsilon), one = V::broadcast (1.0f), zero = V::broadcast (0.0f);
+            const V share = V::broadcast (w.share);
+            const float* nowRe = w.now;
+            const float* nowIm = w.now + w.halfSize;
+            float* beforeRe = w.before;
+            float* beforeIm = w.before + w.halfSize;
+            for (int k = from; k < to; k += V::width)
+            {
+                const V nr = V::load (nowRe + k), ni = V::load (nowIm + k);
+                const V br = V::load (beforeRe + k), bi = V::load (beforeIm + k);
+                const V dr = V::add (V::mul (nr, br), V::mul (ni, bi));
+                const V di = V::sub (V::mul (ni, br), V::mul (nr, bi));
+                const V length = V::add (V::sqrt (V::add (V::mul (dr, dr), V::mul (di, di))), eps);
+                const V moved = V::select (V::greater (dr, zero), V::div (V::abs (di), length), one);
+                const V wander = V::load (w.wander + k);
+                const V updated = V::add (wander, V::mul (share, V::sub (moved, wander)));
+                (w.compared ? V::select (V::bytesAbove (w.age + k, 1), updated, wander) : wander).store (w.wander + k);
+                nr.store (beforeRe + k);
+                ni.store (beforeIm + k);
+            }
+        }
+
+        template <typename V>
         void fillBands (const phasorKernels::Bands& b, int from, int to) // [audio]
         {
             const V gain = V::broadcast (b.gain), one = V::broadcast (1.0f);

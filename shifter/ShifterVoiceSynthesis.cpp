@@ -382,21 +382,8 @@ void ShifterVoice::sumAdvances()
 {
     // Each bin's advance as measured, shared by the channels: their advances
     // summed by magnitude.
-    const SplitSpectrum<float> sum (summedAdvance, halfSize);
-    const int grouped = groupedBins();
-    for (int k = 0; k < grouped; k += 4)
-    {
-        __m128 re = _mm_setzero_ps(), im = _mm_setzero_ps();
-        for (int ch = 0; ch < channelCount; ++ch)
-        {
-            const SplitSpectrum<const float> advance (phaseAdvance[ch], halfSize);
-            const __m128 m = _mm_load_ps (magnitude[ch] + k);
-            re = _mm_add_ps (re, _mm_mul_ps (m, _mm_load_ps (advance.re + k)));
-            im = _mm_add_ps (im, _mm_mul_ps (m, _mm_load_ps (advance.im + k)));
-        }
-        _mm_store_ps (sum.re + k, re);
-        _mm_store_ps (sum.im + k, im);
-    }
+    const phasorKernels::AdvanceSums sums { halfSize, channelCount, { phaseAdvance[0], phaseAdvance[1] }, { magnitude[0], magnitude[1] }, summedAdvance };
+    phasorKernels::sumAdvances (phasorKernel, sums, 0, groupedBins());
 }
 
 void ShifterVoice::measureSteadiness()
@@ -432,29 +419,10 @@ void ShifterVoice::measureSteadiness()
     const float steadyTurn = steadyWander * turnPerBin (advanceSpan, analysisFraming, frameSize());
     const float scale = 1.0f / (steadyTurn * steadyTurn);
     const SplitSpectrum<const float> now (summedAdvance, halfSize);
-    const SplitSpectrum<float> before (lastSummedAdvance, halfSize);
     const int bins = geometry.activeBins;
-    // four bins at a time; lanes past activeBins are silent bins' and unread
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-    const __m128 share = _mm_set1_ps (wanderShare);
-    const __m128i compares = _mm_set1_epi32 (compared ? -1 : 0);
-    const int grouped = groupedBins();
-    for (int k = 0; k < grouped; k += 4)
-    {
-        const __m128 nr = _mm_load_ps (now.re + k), ni = _mm_load_ps (now.im + k);
-        const __m128 br = _mm_load_ps (before.re + k), bi = _mm_load_ps (before.im + k);
-        const __m128 dr = _mm_add_ps (_mm_mul_ps (nr, br), _mm_mul_ps (ni, bi));
-        const __m128 di = _mm_sub_ps (_mm_mul_ps (ni, br), _mm_mul_ps (nr, bi));
-        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (dr, dr), _mm_mul_ps (di, di))), _mm_set1_ps (epsilon));
-        const __m128 sine = _mm_div_ps (_mm_andnot_ps (signBit, di), length);
-        const __m128 moved = select (_mm_cmpgt_ps (dr, _mm_setzero_ps()), sine, _mm_set1_ps (1.0f));
-        const __m128 wander = _mm_load_ps (frequencyWander + k);
-        const __m128 updated = _mm_add_ps (wander, _mm_mul_ps (share, _mm_sub_ps (moved, wander)));
-        const __m128i old = _mm_cmpgt_epi32 (widenBytes (binAge + k), _mm_set1_epi32 (1));
-        _mm_store_ps (frequencyWander + k, select (_mm_castsi128_ps (_mm_and_si128 (old, compares)), updated, wander));
-        _mm_store_ps (before.re + k, nr);
-        _mm_store_ps (before.im + k, ni);
-    }
+    // four bins at a time or more; lanes past activeBins are silent bins' and unread
+    const phasorKernels::Wander wandered { halfSize, summedAdvance, lastSummedAdvance, frequencyWander, binAge, compared, wanderShare };
+    phasorKernels::compareAdvances (phasorKernel, wandered, 0, groupedBins());
 
     // Only a bin beside a steadier one that holds the same partial (the
     // two measure frequencies within samePartialBins) counts less: a bin that is
@@ -473,6 +441,7 @@ void ShifterVoice::measureSteadiness()
         peakLevel[k] = magnitudeSum[k] / (1.0f + w * w * scale);
     };
     // The same four bins at a time where every bin has both neighbours.
+    const __m128 signBit = _mm_set1_ps (-0.0f);
     const __m128 limit = _mm_set1_ps (tolerance), scales = _mm_set1_ps (scale);
     const __m128i unsettled = _mm_set1_epi32 (settledAge - 1);
     const auto purerAt = [&] (int j, __m128 kr, __m128 ki, __m128 kw) // [audio] bins j .. j + 3 against the four (kr, ki, kw)

@@ -28,6 +28,7 @@ namespace
             static QuadLanes mul (QuadLanes a, QuadLanes b) { return { _mm_mul_ps (a.v, b.v) }; }
             static QuadLanes div (QuadLanes a, QuadLanes b) { return { _mm_div_ps (a.v, b.v) }; }
             static QuadLanes sqrt (QuadLanes a) { return { _mm_sqrt_ps (a.v) }; }
+            static QuadLanes abs (QuadLanes a) { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
             static QuadLanes min (QuadLanes a, QuadLanes b) { return { _mm_min_ps (a.v, b.v) }; }
             static QuadLanes max (QuadLanes a, QuadLanes b) { return { _mm_max_ps (a.v, b.v) }; }
             static QuadLanes greater (QuadLanes a, QuadLanes b) { return { _mm_cmpgt_ps (a.v, b.v) }; }
@@ -45,23 +46,29 @@ namespace
             static int signs (QuadLanes mask) { return _mm_movemask_ps (mask.v); } // lane l at bit l
             static bool any (QuadLanes mask) { return signs (mask) != 0; }
 
-            // all-ones lanes where bytes[l] == value
-            static QuadLanes bytesEqual (const std::uint8_t* bytes, std::uint8_t value)
+            // four bytes widened to four 32-bit lanes
+            static __m128i widen (const std::uint8_t* bytes)
             {
                 std::int32_t packed;
                 std::memcpy (&packed, bytes, sizeof (packed));
                 const __m128i zero = _mm_setzero_si128();
-                const __m128i wide = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero), zero);
-                return { _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value))) };
+                return _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero), zero);
+            }
+            // all-ones lanes where bytes[l] == value
+            static QuadLanes bytesEqual (const std::uint8_t* bytes, std::uint8_t value)
+            {
+                return { _mm_castsi128_ps (_mm_cmpeq_epi32 (widen (bytes), _mm_set1_epi32 (value))) };
             }
             // all-ones lanes where (bytes[l] & bits) != 0
             static QuadLanes bytesAny (const std::uint8_t* bytes, std::uint8_t bits)
             {
-                std::int32_t packed;
-                std::memcpy (&packed, bytes, sizeof (packed));
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i wide = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero), zero);
-                return { _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_and_si128 (wide, _mm_set1_epi32 (bits)), zero)) };
+                const __m128i hit = _mm_and_si128 (widen (bytes), _mm_set1_epi32 (bits));
+                return { _mm_castsi128_ps (_mm_cmpgt_epi32 (hit, _mm_setzero_si128())) };
+            }
+            // all-ones lanes where bytes[l] > value
+            static QuadLanes bytesAbove (const std::uint8_t* bytes, std::uint8_t value)
+            {
+                return { _mm_castsi128_ps (_mm_cmpgt_epi32 (widen (bytes), _mm_set1_epi32 (value))) };
             }
             // source[at[l]] lane by lane
             static QuadLanes gather (const float* source, const std::int32_t* at)

@@ -25,6 +25,7 @@ namespace
             static OctaLanes mul (OctaLanes a, OctaLanes b) { return { _mm256_mul_ps (a.v, b.v) }; }
             static OctaLanes div (OctaLanes a, OctaLanes b) { return { _mm256_div_ps (a.v, b.v) }; }
             static OctaLanes sqrt (OctaLanes a) { return { _mm256_sqrt_ps (a.v) }; }
+            static OctaLanes abs (OctaLanes a) { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
             static OctaLanes min (OctaLanes a, OctaLanes b) { return { _mm256_min_ps (a.v, b.v) }; }
             static OctaLanes max (OctaLanes a, OctaLanes b) { return { _mm256_max_ps (a.v, b.v) }; }
             static OctaLanes greater (OctaLanes a, OctaLanes b) { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OS) }; }
@@ -42,16 +43,22 @@ namespace
             static int signs (OctaLanes mask) { return _mm256_movemask_ps (mask.v); }
             static bool any (OctaLanes mask) { return signs (mask) != 0; }
 
+            static __m256i widen (const std::uint8_t* bytes)
+            {
+                return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes)));
+            }
             static OctaLanes bytesEqual (const std::uint8_t* bytes, std::uint8_t value)
             {
-                const __m256i wide = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes)));
-                return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (wide, _mm256_set1_epi32 (value))) };
+                return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (widen (bytes), _mm256_set1_epi32 (value))) };
             }
             static OctaLanes bytesAny (const std::uint8_t* bytes, std::uint8_t bits)
             {
-                const __m256i wide = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bytes)));
-                const __m256i hit = _mm256_and_si256 (wide, _mm256_set1_epi32 (bits));
+                const __m256i hit = _mm256_and_si256 (widen (bytes), _mm256_set1_epi32 (bits));
                 return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (hit, _mm256_setzero_si256())) };
+            }
+            static OctaLanes bytesAbove (const std::uint8_t* bytes, std::uint8_t value)
+            {
+                return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (widen (bytes), _mm256_set1_epi32 (value))) };
             }
             static OctaLanes gather (const float* source, const std::int32_t* at)
             {

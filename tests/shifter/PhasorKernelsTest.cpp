@@ -210,3 +210,78 @@ TEST (PhasorKernels, Avx2AnalysisGivesTheSse2Bits)
         }
     }
 }
+
+TEST (PhasorKernels, AdvancesSumByMagnitudeAndTheirTurnsMoveTheWander)
+{
+    // float rounding of a few products and the root
+    constexpr float tolerance = 1e-5f;
+    constexpr float share = 0.3f;
+    const auto kernels = phasorKernels::hasAvx2() ? std::vector<phasorKernels::Kernel> { phasorKernels::Kernel::sse2, phasorKernels::Kernel::avx2 }
+                                                  : std::vector<phasorKernels::Kernel> { phasorKernels::Kernel::sse2 };
+    for (int half : halves)
+        for (auto kernel : kernels)
+            for (int channels : { 1, 2 })
+            {
+                SCOPED_TRACE (testing::Message() << "bins " << half << ", kernel " << (int) kernel << ", channels " << channels);
+                Bins b (half, 13);
+                // the second channel: the analysed phasors, weighed by the gains
+                OwnedBuffer<float> sum (2 * half);
+                const phasorKernels::AdvanceSums sums { half, channels, { b.advance, b.last }, { b.source, b.gains }, sum };
+                phasorKernels::sumAdvances (kernel, sums, 0, half);
+                for (int k = 0; k < half; ++k)
+                {
+                    auto want = b.source[k] * b.at (b.advance, k);
+                    if (channels == 2)
+                        want += b.gains[k] * b.at (b.last, k);
+                    ASSERT_LT (std::abs (b.at (sum, k) - want), tolerance * 3.0f) << "bin " << k;
+                }
+
+                // the wander: bins of age 2 and more move by share towards
+                // the sine of the turn from `running` (the last analysis's
+                // sums) to `sum`, 1 past a quarter turn; younger bins keep it
+                OwnedBuffer<std::uint8_t> age (half);
+                std::vector<float> expected ((size_t) half);
+                for (int k = 0; k < half; ++k)
+                {
+                    age[k] = (std::uint8_t) (k % 4);
+                    const auto turn = b.at (sum, k) * std::conj (b.at (b.running, k));
+                    const float moved = turn.real() > 0.0f ? std::abs (turn.imag()) / std::abs (turn) : 1.0f;
+                    expected[(size_t) k] = age[k] > 1 ? b.mask[k] + share * (moved - b.mask[k]) : b.mask[k];
+                }
+                const phasorKernels::Wander wander { half, sum, b.running, b.mask, age, true, share };
+                phasorKernels::compareAdvances (kernel, wander, 0, half);
+                for (int k = 0; k < half; ++k)
+                {
+                    ASSERT_NEAR (b.mask[k], expected[(size_t) k], tolerance) << "bin " << k;
+                    ASSERT_EQ (b.running[k], sum[k]) << "bin " << k;
+                    ASSERT_EQ (b.running[half + k], sum[half + k]) << "bin " << k;
+                }
+            }
+}
+
+TEST (PhasorKernels, Avx2AdvancesGiveTheSse2Bits)
+{
+    if (! phasorKernels::hasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    for (int half : halves)
+        for (bool compared : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "bins " << half << ", compared " << compared);
+            Bins sse2 (half, 17), avx2 (half, 17);
+            Bins* both[] = { &sse2, &avx2 };
+            const phasorKernels::Kernel kernels[] = { phasorKernels::Kernel::sse2, phasorKernels::Kernel::avx2 };
+            for (int side = 0; side < 2; ++side)
+            {
+                Bins& b = *both[side];
+                phasorKernels::sumAdvances (kernels[side], { half, 2, { b.advance, b.last }, { b.source, b.gains }, b.turn }, 0, half);
+                phasorKernels::compareAdvances (kernels[side], { half, b.turn, b.running, b.mask, b.mode, compared, 0.3f }, 0, half);
+            }
+            for (int i = 0; i < 2 * half; ++i)
+            {
+                ASSERT_EQ (sse2.turn[i], avx2.turn[i]) << "sum " << i;
+                ASSERT_EQ (sse2.running[i], avx2.running[i]) << "before " << i;
+            }
+            for (int i = 0; i < half; ++i)
+                ASSERT_EQ (sse2.mask[i], avx2.mask[i]) << "wander " << i;
+        }
+}
