@@ -373,7 +373,9 @@ void ShifterVoice::findPeakRegions()
     if (shifting)
         unlockOtherPartials();
     if (geometry.ratio > 1.0f)
-        joinLowSkirt();
+        joinLowSkirt (bins);
+    else if (geometry.ratio < 1.0f)
+        joinLowSkirt (placeLowPeaks());
     else
         skirtPartial = 0;
 }
@@ -537,14 +539,36 @@ void ShifterVoice::findSteadyPartials()
     }
 }
 
-int ShifterVoice::lowestPartial() const
+int ShifterVoice::placeLowPeaks()
+{
+    // Below ratio 1 no steadiness is measured (see measureSteadiness): while
+    // the ratio holds still and the frames read at it, each peak above the
+    // lowest bins that has run on settled takes the frequency its advance
+    // measures, where that lies within its bin, for lowestPartial; up to
+    // where a partial's skirt still tells. Returns the end of the bins so
+    // placed.
+    const int end = std::min (geometry.activeBins, modelledSkirt + skirtReach);
+    const bool still = targetRatio == geometry.ratio && ! bridge.fading() && squeezedFrames == 0 && rings.ratioAt (0, geometry.ratio) == geometry.ratio;
+    for (int k = lowestBins + 1; k < end; ++k)
+    {
+        partialPosition[k] = -1.0f;
+        if (! still || binPeak[k] != k || phaseMode[k] != advancePhase || binAge[k] < settledAge)
+            continue;
+        const double at = measuredBin (k);
+        if (std::abs (at - (double) k) <= peakReach)
+            partialPosition[k] = (float) at;
+    }
+    return end;
+}
+
+int ShifterVoice::lowestPartial (int end) const
 {
     // The lowest steady peak (see steadyPartialAt) that is a partial of its
     // own: one that a steady peak above it, with its mirror image, puts as
     // much in is a lobe of that one's skirt (its frequency measured modulo
     // the bins a hop's turn tells apart, so it looks steady). -1 where no
-    // peak is steady.
-    const int bins = geometry.activeBins;
+    // peak is steady. Only the peaks below `end` are looked at.
+    const int bins = end;
     for (int k = 1; k < bins; ++k)
     {
         if (partialPosition[k] < 0.0f)
@@ -559,7 +583,7 @@ int ShifterVoice::lowestPartial() const
     return -1;
 }
 
-void ShifterVoice::joinLowSkirt()
+void ShifterVoice::joinLowSkirt (int end)
 {
     // Below the lowest partial the bins hold its skirt and its mirror
     // image's, which beat with its phase: their peaks come and go, and each
@@ -567,7 +591,7 @@ void ShifterVoice::joinLowSkirt()
     // +3 st left a line 610 Hz under it at -76 dBFS). The regions whose
     // peak the partial's skirt accounts for follow the partial instead.
     // Above the lowest bins, which the analysis keeps clear of the image.
-    const int q = lowestPartial();
+    const int q = lowestPartial (end);
     skirtPartial = q > lowestBins && q < modelledSkirt ? q : 0;
     if (q <= lowestBins)
         return;
@@ -916,7 +940,6 @@ void ShifterVoice::modelLowSkirt (int ch)
     const int q = skirtPartial;
     if (q == 0)
         return;
-    const double f = partialPosition[q];
     const float* mag = magnitude[ch];
     const SplitSpectrum<float> low (lowBand[ch], halfSize);
     const SplitSpectrum<float> high (highBand[ch], halfSize);
@@ -926,13 +949,13 @@ void ShifterVoice::modelLowSkirt (int ch)
     const double stepRe = std::cos (binTurn), stepIm = std::sin (binTurn);
     double skirtRe = std::cos (binTurn * (1 - q)), skirtIm = std::sin (binTurn * (1 - q));
     double imageRe = std::cos (binTurn * (1 + q)), imageIm = std::sin (binTurn * (1 + q));
-    for (int k = 1; k + 1 < q; ++k)
+    double a = 0.0, b = 0.0;
+    for (int k = 1;; ++k)
     {
-        const double a = windowShare ((double) q - f, (double) k - f);
-        const double b = windowShare ((double) q - f, (double) k + f);
-        if (std::abs (b) < mirrorWorthModelling * std::abs (a))
+        const int holds = lowSkirtAt (k, mag, a, b);
+        if (holds < 0)
             break;
-        if (binPeak[k] == q && (double) mag[k] <= explainedShare * (std::abs (a) + std::abs (b)) * (double) mag[q])
+        if (holds > 0 && binPeak[k] == q)
         {
             const auto ar = (float) (a * skirtRe), ai = (float) (a * skirtIm);
             const auto br = (float) (b * imageRe), bi = (float) (b * imageIm);
@@ -948,6 +971,21 @@ void ShifterVoice::modelLowSkirt (int ch)
         imageIm = imageIm * stepRe + imageRe * stepIm;
         imageRe = nextImageRe;
     }
+}
+
+int ShifterVoice::lowSkirtAt (int k, const float* mag, double& skirt, double& image) const
+{
+    // The window's shares in bin k of the lowest partial's skirt and of its
+    // mirror image's (see joinLowSkirt), k below the partial's main lobe:
+    // 1 where the bin holds no more than the two, 0 where it holds more,
+    // -1 from where the image no longer counts (see mirrorWorthModelling).
+    const int q = skirtPartial;
+    const double f = partialPosition[q];
+    skirt = windowShare ((double) q - f, (double) k - f);
+    image = windowShare ((double) q - f, (double) k + f);
+    if (k + 1 >= q || std::abs (image) < mirrorWorthModelling * std::abs (skirt))
+        return -1;
+    return (double) mag[k] <= explainedShare * (std::abs (skirt) + std::abs (image)) * (double) mag[q] ? 1 : 0;
 }
 
 bool ShifterVoice::readAtRatioOne() const
