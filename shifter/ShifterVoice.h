@@ -105,6 +105,7 @@ private:
     void reframeAdvances (int channel, float oldFraming); // [audio]
     void floorAdvances (int channel); // [audio]
     void shiftFormants(); // [audio]
+    const float* steadySkirt (int channel); // [audio]
     // Shapes the bins 0 .. bins - 1 at least, by shapedFormant.
     void shapeRegions (int channel, int bins); // [audio]
     void shapeMissingBins(); // [audio] those a synthesis needs beyond them

@@ -513,11 +513,40 @@ void ShifterVoice::shiftFormants()
     // four one-pole passes, backward and forward twice.
     float* envelopes[maxChannels] = { envelope[0], envelope[1] };
     const float* magnitudes[maxChannels] = { magnitude[0], magnitude[1] };
+    for (int ch = 0; ch < channelCount; ++ch)
+        magnitudes[ch] = steadySkirt (ch);
     smoother.smooth (magnitudes, envelopes, channelCount);
 
     shapedFormant = targetFormant;
     for (int ch = 0; ch < channelCount; ++ch)
         shapeRegions (ch, groupedBins());
+}
+
+const float* ShifterVoice::steadySkirt (int ch)
+{
+    // Below the lowest partial (see joinLowSkirt) the bins hold its skirt
+    // and its mirror image's, which beat: where the envelope is read there,
+    // at F times the partial's frequency for F < 1, it wavered with them,
+    // and the partial's gain by a few per cent (lines 24 Hz either side of
+    // a 1.4 kHz sine at -12 st and 48 kHz, 40 dB under it). The envelope
+    // takes such bins at the two's mean power instead. The shaped
+    // magnitudes, made from the envelope afterwards, hold them meanwhile.
+    const float* mag = magnitude[ch];
+    const int q = skirtPartial;
+    if (q == 0)
+        return mag;
+    float* steady = shapedMagnitude[ch];
+    std::copy (mag, mag + halfSize, steady);
+    double a = 0.0, b = 0.0;
+    for (int k = 1;; ++k)
+    {
+        const int holds = lowSkirtAt (k, mag, a, b);
+        if (holds < 0)
+            break;
+        if (holds > 0)
+            steady[k] = (float) (std::sqrt (a * a + b * b) * (double) mag[q]);
+    }
+    return steady;
 }
 
 void ShifterVoice::shapeMissingBins()

@@ -122,20 +122,13 @@ TEST (ShifterVoice, OpenTimbreAddsNoLinesToShiftedSines)
     constexpr double skirtGainDbfs = -84.0;
     const auto knownSkirt = [] (const Sine& s)
     { return s.semitones == 3.0f && s.hz > 980.0 && s.hz < 1015.0; };
-    // Not yet mended either: below ratio 1 a sine shifted into the band
-    // split (700 .. 1015 Hz) leaves lines near 1 kHz at -82 .. -90 dBFS with
-    // the timbre side open (-12 st at 48 kHz, -5 st at 96 kHz), which the
-    // closed side's lines at the synthesis rate used to outdo. The sine's
-    // gain wavers by a few per cent as its skirt and its mirror image's,
-    // where the envelope is read at F times its frequency, beat.
-    constexpr double splitBelowOneDbfs = -81.0;
-    const auto knownSplitBelowOne = [] (const Sine& s)
-    {
-        const double shifted = s.hz * voice::ratioFromSemitones (s.semitones);
-        return s.semitones < 0.0f && shifted > 690.0 && shifted < 1015.0;
-    };
+    // Below ratio 1 a sine shifted into the band split (700 .. 1015 Hz)
+    // left lines near 1 kHz at -82 .. -90 dBFS with the timbre side open:
+    // its gain wavered by a few per cent with the envelope read on its
+    // skirt, where the skirt and its mirror image's beat. Those take the
+    // limit like every other sine.
     const auto floorFor = [&] (const Sine& s)
-    { return knownSkirt (s) ? skirtGainDbfs : (knownSplitBelowOne (s) ? splitBelowOneDbfs : limitDbfs); };
+    { return knownSkirt (s) ? skirtGainDbfs : limitDbfs; };
     for (size_t i = 0; i < sines.size(); ++i)
     {
         SCOPED_TRACE (testing::Message() << sines[i].sr << " Hz, " << sines[i].semitones << " st, sine at " << sines[i].hz << " Hz");
@@ -172,11 +165,11 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   to -54 dBFS below it (before their mirror images were taken out of
     //   the lowest bins and DC followed the shifted partial: -20 dBFS at the
     //   sine's own frequency at +12 st);
-    // - below ratio 1: sines near the band split (1 .. 2 kHz) leave lines up
-    //   to -82 dBFS near DC (the lowest partial's skirt and its mirror
-    //   image's) and with the timbre side open, and at 96 kHz the highest
-    //   sines lines up to -83 dBFS (-12 st, 36 kHz) and -89 dBFS (-5 st,
-    //   40 kHz);
+    // - below ratio 1: at 96 kHz the highest sines leave lines up to
+    //   -83 dBFS (-12 st at 36 kHz, -5 st at 43 kHz), and sines
+    //   near the band split lines near DC up to -87 dBFS (they reached
+    //   -82 dBFS before the bins below the lowest partial followed its
+    //   skirt there too);
     // - elsewhere (above ratio 1): with the timbre side open sines at the
     //   top of the band split leave lines up to -86 dBFS (see
     //   OpenTimbreAddsNoLinesToShiftedSines); the skirt below a sine, run as
@@ -187,8 +180,8 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
         { 7.0f, 0.0, true, -57.0 },
         { 12.0f, 0.0, true, -55.0 },
         { 0.0f, 0.0, true, -53.0 },
-        { -5.0f, 0.0, false, -81.0 },
-        { -12.0f, 0.0, false, -81.0 },
+        { -5.0f, 0.0, false, -82.0 },
+        { -12.0f, 0.0, false, -82.0 },
         { 0.0f, 0.0, false, -84.0 },
     };
     const auto limitFor = [&] (const Sine& s)
