@@ -168,7 +168,7 @@ private:
     OutputRings rings;
     JumpBridge bridge;
     CoherenceGain coherenceGain; // makes up what out-of-phase frames lose
-    // The synthesis's phasor passes: AVX2 where the processor has it.
+    // The kernel of the per-bin phasor passes: AVX2 where the processor has it.
     phasorKernels::Kernel phasorKernel = phasorKernels::hasAvx2() ? phasorKernels::Kernel::avx2 : phasorKernels::Kernel::sse2;
 
     //==============================================================================
