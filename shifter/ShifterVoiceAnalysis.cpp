@@ -215,42 +215,7 @@ void ShifterVoice::frameInput (int ch)
     // left one at 13.8 kHz, 44 dB under it).
     const float rho = geometry.ratio;
     const float start = 0.5f * ((float) n - rho * (float) n);
-    const SincTable& sinc = SincTable::shared();
-    constexpr int taps = SincTable::taps;
-    constexpr int before = SincTable::halfTaps - 1; // taps before the sample read from
-
-    // One frame sample's products of taps and samples, summed four ways.
-    // The read stays below start + N rho < N; the ring index is masked all
-    // the same.
-    const auto products = [&] (int j) // [audio]
-    {
-        const float g = start + (float) j * rho;
-        const int i = (int) g;
-        alignas (16) float k[taps];
-        sinc.tapsAt (g - (float) i, k);
-        const int first = (b + i - before) & inputMask;
-        const float* from = x + first;
-        alignas (16) float ringSamples[taps];
-        if (first + taps > n)
-        {
-            for (int o = 0; o < taps; ++o)
-                ringSamples[o] = x[(first + o) & inputMask];
-            from = ringSamples;
-        }
-        __m128 sum = _mm_setzero_ps();
-        for (int o = 0; o < taps; o += 4)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (k + o), _mm_loadu_ps (from + o)));
-        return sum;
-    };
-
-    // Four frame samples at a time: their products transposed and summed.
-    for (int j = 0; j < n; j += 4)
-    {
-        __m128 p0 = products (j), p1 = products (j + 1), p2 = products (j + 2), p3 = products (j + 3);
-        _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
-        const __m128 sum = _mm_add_ps (_mm_add_ps (p0, p1), _mm_add_ps (p2, p3));
-        _mm_storeu_ps (frame + j, _mm_mul_ps (sum, _mm_loadu_ps (w1 + j)));
-    }
+    SincTable::shared().readStretched (x, inputMask, b, start, rho, w1, n, frame);
 }
 
 void ShifterVoice::measureMagnitudes (int numBins)

@@ -164,3 +164,38 @@ void SincTable::readSpan (const float* const* signals, const int* from, int offs
         _mm_storeu_ps (out + 4 * c, applyFour (tapValues, signals[0] + at, signals[1] + at, signals[2] + at, signals[3] + at));
     }
 }
+
+void SincTable::readStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const
+{
+    if (current == Kernel::avx2)
+    {
+        sincReadStretchedAvx2 (width, table, ring, ringMask, from, start, step, window, count, out);
+        return;
+    }
+
+    // One value's products of taps and samples, summed four ways; taps that
+    // reach past the ring's end read round from its start.
+    constexpr int before = halfTaps - 1; // taps before the sample read from
+    const auto products = [&] (int j) // [audio]
+    {
+        const float g = start + (float) j * step;
+        const int i = (int) g;
+        alignas (16) float k[taps];
+        tapsAt (g - (float) i, k);
+        alignas (16) float ringSamples[taps];
+        const float* at = ringRun (ring, ringMask, (from + i - before) & ringMask, ringSamples);
+        __m128 sum = _mm_setzero_ps();
+        for (int o = 0; o < taps; o += 4)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (k + o), _mm_loadu_ps (at + o)));
+        return sum;
+    };
+
+    // Four values at a time: their products transposed and summed.
+    for (int j = 0; j < count; j += 4)
+    {
+        __m128 p0 = products (j), p1 = products (j + 1), p2 = products (j + 2), p3 = products (j + 3);
+        _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
+        const __m128 sum = _mm_add_ps (_mm_add_ps (p0, p1), _mm_add_ps (p2, p3));
+        _mm_storeu_ps (out + j, _mm_mul_ps (sum, _mm_loadu_ps (window + j)));
+    }
+}

@@ -72,7 +72,26 @@ public:
     // read as readFour reads it at from[c] + offset and t[c] (the same bits).
     void readSpan (const float* const* signals, const int* from, int offset, const float* t, int count, float* out) const; // [audio]
 
-    // The kernel readFour and readSpan use: AVX2 only where the processor has it.
+    // A ring of samples (ringMask + 1 of them, a power of two) read stretched:
+    // out[j] is the ring read at position from + start + j * step (start and
+    // step at least 0), times window[j], for j below count (a multiple of
+    // four). The sse2 kernel reads each value as tapsAt and applyFour do; the
+    // avx2 kernel four values at a time as readFour reads.
+    void readStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const; // [audio]
+
+    // The `taps` samples of a ring from position `first` on: where they lie,
+    // or, where they reach past its end, copied round from its start into
+    // `copy` (taps floats).
+    static const float* ringRun (const float* ring, int ringMask, int first, float* copy) // [audio]
+    {
+        if (first + taps <= ringMask + 1)
+            return ring + first;
+        for (int o = 0; o < taps; ++o)
+            copy[o] = ring[(first + o) & ringMask];
+        return copy;
+    }
+
+    // The kernel readFour, readSpan and readStretched use: AVX2 only where the processor has it.
     void useKernel (Kernel kernel); // [message]
     Kernel kernel() const { return current; }
     static bool hasAvx2(); // [any thread]
@@ -89,3 +108,5 @@ void sincReadFourAvx2 (const float* table, const float* const* signals, const in
 void narrowSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out); // [audio]
+void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count,
+                            float* out); // [audio]

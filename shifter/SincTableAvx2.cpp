@@ -23,34 +23,43 @@ namespace
         return _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
     }
 
-    // Four signals read at one place (frame sample from + halfTaps - 1 + t)
-    // with the taps of `blocks` eights from the middle of each row on (the
-    // others are 0): one read of each signal, in that order.
+    // The first of the `blocks` eights of taps from the middle of each row on
+    // (the others are 0).
+    template <int blocks>
+    constexpr int firstTap = (SincTable::taps - 8 * blocks) / 2;
+
+    // The taps between the two nearest tabled fractions, p and p + 1, at u
+    // of the way.
+    template <int blocks>
+    [[gnu::always_inline]] inline void tapsBetween (const float* table, int p, __m256 u, __m256* h)
+    {
+        const float* a = table + p * SincTable::rowLength + firstTap<blocks>;
+        for (int j = 0; j < blocks; ++j)
+            h[j] = _mm256_fmadd_ps (_mm256_loadu_ps (a + SincTable::taps + 8 * j), u, _mm256_loadu_ps (a + 8 * j));
+    }
+
+    // The taps applied to samples signal[0 .. taps - 1]: eight sums.
+    template <int blocks>
+    [[gnu::always_inline]] inline __m256 applied (const __m256* h, const float* signal)
+    {
+        const float* x = signal + firstTap<blocks>;
+        __m256 sum = _mm256_mul_ps (h[0], _mm256_loadu_ps (x));
+        for (int j = 1; j < blocks; ++j)
+            sum = _mm256_fmadd_ps (h[j], _mm256_loadu_ps (x + 8 * j), sum);
+        return sum;
+    }
+
+    // Four signals read at one place (frame sample from + halfTaps - 1 + t):
+    // one read of each signal, in that order.
     template <int blocks>
     [[gnu::always_inline]] inline __m128 readOne (const float* table, const float* const* signals, int from, float t)
     {
-        constexpr int taps = SincTable::taps;
-        constexpr int first = (taps - 8 * blocks) / 2;
-
-        // the taps between the two nearest tabled fractions
         const float position = t * (float) SincTable::phases;
         const int p = (int) position;
-        const __m256 u = _mm256_set1_ps (position - (float) p);
-        const float* a = table + p * SincTable::rowLength + first;
         __m256 h[blocks];
-        for (int j = 0; j < blocks; ++j)
-            h[j] = _mm256_fmadd_ps (_mm256_loadu_ps (a + taps + 8 * j), u, _mm256_loadu_ps (a + 8 * j));
-
-        __m256 sums[4];
-        for (int s = 0; s < 4; ++s)
-        {
-            const float* x = signals[s] + from + first;
-            __m256 sum = _mm256_mul_ps (h[0], _mm256_loadu_ps (x));
-            for (int j = 1; j < blocks; ++j)
-                sum = _mm256_fmadd_ps (h[j], _mm256_loadu_ps (x + 8 * j), sum);
-            sums[s] = sum;
-        }
-        return sumFour (sums[0], sums[1], sums[2], sums[3]);
+        tapsBetween<blocks> (table, p, _mm256_set1_ps (position - (float) p), h);
+        return sumFour (applied<blocks> (h, signals[0] + from), applied<blocks> (h, signals[1] + from), applied<blocks> (h, signals[2] + from),
+                        applied<blocks> (h, signals[3] + from));
     }
 
     template <int blocks>
@@ -97,6 +106,49 @@ void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* 
         readSpan<3> (table, signals, from, offset, t, count, out);
     else
         readSpan<SincTable::taps / 8> (table, signals, from, offset, t, count, out);
+}
+
+namespace
+{
+    template <int blocks>
+    void readStretched (const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out)
+    {
+        // Four values at a time, each the ring's samples under its taps (read
+        // round from the ring's start where they reach past its end).
+        constexpr int before = SincTable::halfTaps - 1;
+        for (int j = 0; j < count; j += 4)
+        {
+            __m256 sums[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                // (as the sse2 kernel rounds it: a fused multiply-add would not)
+                const float g = _mm_cvtss_f32 (_mm_add_ss (_mm_set_ss (start), _mm_mul_ss (_mm_set_ss ((float) (j + k)), _mm_set_ss (step))));
+                const int i = (int) g;
+                const float position = (g - (float) i) * (float) SincTable::phases;
+                const int p = (int) position;
+                __m256 h[blocks];
+                tapsBetween<blocks> (table, p, _mm256_set1_ps (position - (float) p), h);
+                alignas (32) float ringSamples[SincTable::taps];
+                sums[k] = applied<blocks> (h, SincTable::ringRun (ring, ringMask, (from + i - before) & ringMask, ringSamples));
+            }
+            _mm_storeu_ps (out + j, _mm_mul_ps (sumFour (sums[0], sums[1], sums[2], sums[3]), _mm_loadu_ps (window + j)));
+        }
+    }
+}
+
+void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count,
+                            float* out)
+{
+    switch (width)
+    {
+        case SincTable::Width::narrow:
+            return readStretched<3> (table, ring, ringMask, from, start, step, window, count, out);
+        case SincTable::Width::narrowest:
+            return readStretched<2> (table, ring, ringMask, from, start, step, window, count, out);
+        case SincTable::Width::full:
+            break;
+    }
+    readStretched<SincTable::taps / 8> (table, ring, ringMask, from, start, step, window, count, out);
 }
 
 #if defined(__clang__)

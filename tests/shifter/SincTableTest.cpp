@@ -225,3 +225,51 @@ TEST (SincTable, ReadsAlongASpanAsFourAtATime)
             }
         }
 }
+
+TEST (SincTable, ReadsARingStretched)
+{
+    // A band-limited sine stored in a ring whose physical end falls inside
+    // the read, read stretched under a window: each value is the sine at its
+    // place times the window, within the full table's stop band (as in
+    // ReadsABandLimitedSineBetweenItsSamples), with either kernel; and the two
+    // kernels agree within the rounding of 32 products.
+    constexpr int ringSize = 256, from = 200, count = 64;
+    constexpr double tolerance = 2e-4;
+    constexpr float roundingTolerance = 1e-6f;
+    std::vector<float> window (count);
+    for (int j = 0; j < count; ++j)
+        window[(size_t) j] = (float) (0.5 + 0.5 * std::sin (0.1 * j));
+
+    struct Case
+    {
+        double cycles;
+        float start, step;
+    };
+    const Case cases[] = { { 0.01, 20.0f, 0.75f }, { 0.25, 20.3f, 0.61803f }, { 0.4, 16.0f, 3.1f }, { 0.33, 40.25f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.cycles << " cycles per sample, from " << c.start << " by " << c.step);
+        // logical sample m (m from 0) at ring position (from + m) mod ringSize
+        std::vector<float> ring (ringSize);
+        for (int m = 0; m < ringSize; ++m)
+            ring[(size_t) ((from + m) % ringSize)] = (float) std::sin (twoPi * c.cycles * m + 0.3);
+
+        std::vector<float> read[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            SincTable sinc;
+            sinc.useKernel (kernels[k]);
+            if (sinc.kernel() != kernels[k])
+                continue;
+            read[k].assign (count, 0.0f);
+            sinc.readStretched (ring.data(), ringSize - 1, from, c.start, c.step, window.data(), count, read[k].data());
+            for (int j = 0; j < count; ++j)
+            {
+                const double g = (double) c.start + (double) j * (double) c.step;
+                ASSERT_NEAR (read[k][(size_t) j], window[(size_t) j] * std::sin (twoPi * c.cycles * g + 0.3), tolerance) << name (kernels[k]) << ", value " << j;
+            }
+        }
+        for (int j = 0; j < count && ! read[1].empty(); ++j)
+            ASSERT_NEAR (read[1][(size_t) j], read[0][(size_t) j], roundingTolerance) << "value " << j;
+    }
+}
