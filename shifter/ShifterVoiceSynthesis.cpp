@@ -344,15 +344,19 @@ void ShifterVoice::findPeakRegions()
     // phase after a transient; every other bin keeps its analysed offset from its
     // peak, so the partial stays one coherent shape at any ratio. Four bins at a
     // time; lanes past activeBins restart (they are silenced anyway).
+    // (the arrays held in locals: the byte stores could otherwise change them)
     const auto restartBits = (std::uint8_t) (restartedNow | restartPending);
     const __m128i zero = _mm_setzero_si128();
     const int grouped = groupedBins();
+    const std::uint8_t* const restarts = binRestart;
+    const std::int32_t* const peaks = binPeak;
+    std::uint8_t* const modeOf = phaseMode;
     for (int k = 0; k < grouped; k += 4)
     {
-        const __m128i restarting = flagLanes (binRestart + k, restartBits);
+        const __m128i restarting = flagLanes (restarts + k, restartBits);
 
         const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3));
-        const __m128i peak = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (binPeak + k));
+        const __m128i peak = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (peaks + k));
         const __m128i isPeak = _mm_cmpeq_epi32 (peak, index);
         const __m128i active = _mm_cmplt_epi32 (index, _mm_set1_epi32 (bins));
 
@@ -365,7 +369,7 @@ void ShifterVoice::findPeakRegions()
         mode = _mm_packs_epi32 (mode, zero);
         mode = _mm_packus_epi16 (mode, zero);
         const std::int32_t modes = _mm_cvtsi128_si32 (mode);
-        std::memcpy (phaseMode + k, &modes, sizeof (modes));
+        std::memcpy (modeOf + k, &modes, sizeof (modes));
     }
 
     if (geometry.ratio > 1.0f)
@@ -689,15 +693,20 @@ void ShifterVoice::unlockOtherPartials()
     const __m128 signBit = _mm_set1_ps (-0.0f);
     const int active = geometry.activeBins;
     int firstFreed = active, endFreed = 0;
+    // (the arrays held in locals: the byte stores could otherwise change them)
+    const std::int32_t* const peaks = binPeak;
+    const std::uint8_t* const restarts = binRestart;
+    const std::uint8_t* const onsets = onsetAge;
+    std::uint8_t* const modeOf = phaseMode;
     for (int k = 0; k < grouped; k += 4)
     {
-        const int* p = binPeak + k;
-        const std::uint8_t peakRestarts[4] = { binRestart[p[0]], binRestart[p[1]], binRestart[p[2]], binRestart[p[3]] };
+        const int* p = peaks + k;
+        const std::uint8_t peakRestarts[4] = { restarts[p[0]], restarts[p[1]], restarts[p[2]], restarts[p[3]] };
         const __m128 lanes = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (active)));
-        const std::uint8_t peakOnsets[4] = { onsetAge[p[0]], onsetAge[p[1]], onsetAge[p[2]], onsetAge[p[3]] };
+        const std::uint8_t peakOnsets[4] = { onsets[p[0]], onsets[p[1]], onsets[p[2]], onsets[p[3]] };
         const __m128 young = _mm_castsi128_ps (_mm_cmplt_epi32 (widenBytes (peakOnsets), _mm_set1_epi32 (onsetReach)));
-        const __m128 restarting = _mm_or_ps (_mm_or_ps (flagMask (binRestart + k, restartBits), flagMask (peakRestarts, restartBits)), young);
-        const __m128 candidate = _mm_andnot_ps (restarting, _mm_and_ps (lanes, laneEquals (phaseMode + k, lockToPeak)));
+        const __m128 restarting = _mm_or_ps (_mm_or_ps (flagMask (restarts + k, restartBits), flagMask (peakRestarts, restartBits)), young);
+        const __m128 candidate = _mm_andnot_ps (restarting, _mm_and_ps (lanes, laneEquals (modeOf + k, lockToPeak)));
         if (_mm_movemask_ps (candidate) == 0)
             continue;
 
@@ -715,7 +724,7 @@ void ShifterVoice::unlockOtherPartials()
         for (int lane = 0; lane < 4; ++lane)
             if ((unlock & (1 << lane)) != 0 && ! (sharesMoved && inNeighbourPartial (k + lane, spacing)))
             {
-                phaseMode[k + lane] = advancePhase;
+                modeOf[k + lane] = advancePhase;
                 freedAny = true;
             }
         if (! freedAny)
