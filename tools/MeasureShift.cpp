@@ -1,10 +1,12 @@
 // tarvendale-measure: prints the shifter's sound figures as tables, so a change
 // to the voice is judged by numbers. Usage: tarvendale-measure [property...]
 // with properties realign, chord, delay, holes, sweep, sweepnative, level,
-// lines, sinelines (default: all but the two sweeps, which run a few thousand
-// glides and jumps, at 48 kHz and at each frame size's own rate, and
+// lines, sinelines, linesoffset (default: all but the two sweeps, which run a
+// few thousand glides and jumps, at 48 kHz and at each frame size's own rate,
 // sinelines, which lists every sine of lines' sweep across the spectra's
-// edges that leaves a line above -90 dBFS); or trace (see below).
+// edges that leaves a line above -90 dBFS, and linesoffset, which runs lines'
+// speech starting at eight places against the analysis hop); or trace (see
+// below).
 // Ratio 1 from the start is checked bit for bit by tarvendale-voice-digest.
 
 #include "support/ShiftMeasures.h"
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +26,9 @@
 namespace
 {
     const std::vector<double> chordHz = { 130.81, 164.81, 196.00 }; // C3, E3, G3
+
+    // The frame size of the line measures at each rate.
+    int frameSizeAt (double sampleRate) { return sampleRate > 48000.0 ? 4096 : 2048; }
 
     void realign()
     {
@@ -253,6 +259,19 @@ namespace
     // (measure::sinesAcrossEdges), timbre closed and open: the worst line per
     // rate, shift and timbre, with the sine that made it; with `every`, each
     // sine whose line passes -90 dBFS too.
+    void forEachOnFourThreads (size_t count, const std::function<void (size_t)>& run)
+    {
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back ([&]
+                                  {
+                for (size_t i = next++; i < count; i = next++)
+                    run (i); });
+        for (auto& w : workers)
+            w.join();
+    }
+
     void sineLines (bool every)
     {
         constexpr double limitDbfs = -90.0;
@@ -281,18 +300,10 @@ namespace
         { return j.hz * j.n / j.sr * std::min (voice::ratioFromSemitones (j.st), 1.0f); };
 
         std::vector<measure::Line> found (jobs.size());
-        std::atomic<size_t> next { 0 };
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 4; ++t)
-            workers.emplace_back ([&]
-                                  {
-                for (size_t i = next++; i < jobs.size(); i = next++)
-                {
-                    const float ratio = voice::ratioFromSemitones (jobs[i].st);
-                    found[i] = measure::sineLine (jobs[i].n, jobs[i].sr, jobs[i].hz, ratio, jobs[i].open ? ratio : 1.0f);
-                } });
-        for (auto& w : workers)
-            w.join();
+        forEachOnFourThreads (jobs.size(), [&] (size_t i)
+                              {
+            const float ratio = voice::ratioFromSemitones (jobs[i].st);
+            found[i] = measure::sineLine (jobs[i].n, jobs[i].sr, jobs[i].hz, ratio, jobs[i].open ? ratio : 1.0f); });
 
         std::printf ("\n# %zu sines across the spectra's edges: strongest line the input lacks (dBFS, Hz), the sine (Hz, bin)\n", jobs.size());
         std::printf ("%6s %6s %6s %5s %9s %9s %9s %8s\n", "rate", "st", "timbre", "sines", "line", "Hz", "sineHz", "bin");
@@ -315,6 +326,52 @@ namespace
     }
 
     void sineLinesEvery() { sineLines (true); }
+
+    void linesByOffset()
+    {
+        // The voiced speech of `lines`, starting k / 8 of an analysis hop
+        // late for k = 0 .. 7: a line that comes and goes with where the
+        // input falls against the hop shows under some offsets only.
+        constexpr int offsets = 8;
+        struct Job
+        {
+            double sr;
+            float st;
+            bool open;
+            int late;
+        };
+        std::vector<Job> jobs;
+        for (double sr : { 44100.0, 48000.0, 96000.0 })
+            for (float st : { -12.0f, -5.0f, 3.0f, 7.0f, 12.0f })
+                for (bool open : { false, true })
+                    for (int k = 0; k < offsets; ++k)
+                        jobs.push_back ({ sr, st, open, k * frameSizeAt (sr) / 8 / offsets });
+        std::vector<measure::Line> found (jobs.size());
+        forEachOnFourThreads (jobs.size(), [&] (size_t i)
+                              {
+            const auto& j = jobs[i];
+            const float ratio = voice::ratioFromSemitones (j.st);
+            const auto in = measure::voicedSpeech (measure::samplesOf (1.5, j.sr), j.sr);
+            found[i] = measure::spuriousLine (frameSizeAt (j.sr), j.sr, in, ratio, j.open ? ratio : 1.0f, measure::shiftedHarmonics (113.0, ratio, j.sr), j.late); });
+
+        std::printf ("\n# strongest narrow line the input lacks (dBFS) in voiced speech starting k/8 of an analysis hop late; Hz of the worst\n");
+        std::printf ("%6s %6s %6s", "rate", "st", "timbre");
+        for (int k = 0; k < offsets; ++k)
+            std::printf (" %6s%d", "k=", k);
+        std::printf (" %8s\n", "Hz");
+        for (size_t first = 0; first < jobs.size(); first += offsets)
+        {
+            const auto& j = jobs[first];
+            std::printf ("%6.0f %6.1f %6s", j.sr, j.st, j.open ? "open" : "closed");
+            size_t worst = first;
+            for (size_t i = first; i < first + offsets; ++i)
+            {
+                std::printf (" %7.1f", found[i].levelDbfs);
+                worst = found[i].levelDbfs > found[worst].levelDbfs ? i : worst;
+            }
+            std::printf (" %8.0f\n", found[worst].hz);
+        }
+    }
 
     void lines()
     {
@@ -370,11 +427,11 @@ int main (int argc, char** argv)
     {
         const char* name;
         void (*run)();
-    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "sweepnative", sweepNative }, { "level", level }, { "lines", lines }, { "sinelines", sineLinesEvery } };
+    } properties[] = { { "realign", realign }, { "chord", chord }, { "delay", delay }, { "holes", holes }, { "sweep", sweep }, { "sweepnative", sweepNative }, { "level", level }, { "lines", lines }, { "sinelines", sineLinesEvery }, { "linesoffset", linesByOffset } };
 
     for (const auto& p : properties)
     {
-        bool wanted = argc < 2 && p.run != sweep && p.run != sweepNative && p.run != sineLinesEvery;
+        bool wanted = argc < 2 && p.run != sweep && p.run != sweepNative && p.run != sineLinesEvery && p.run != linesByOffset;
         for (int a = 1; a < argc; ++a)
             wanted = wanted || std::strcmp (argv[a], p.name) == 0;
         if (wanted)

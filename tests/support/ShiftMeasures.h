@@ -559,11 +559,16 @@ namespace measure
         return hz;
     }
 
-    inline Line spuriousLine (int n, double sampleRate, const std::vector<float>& in, float ratio, float formant, const std::vector<double>& expectedHz)
+    // The strongest line the input lacks, the input starting `late` samples
+    // after the voice does (silence before it), which moves where it falls
+    // against the analysis hop.
+    inline Line spuriousLine (int n, double sampleRate, const std::vector<float>& in, float ratio, float formant, const std::vector<double>& expectedHz, int late = 0)
     {
+        std::vector<float> delayed ((size_t) late, 0.0f);
+        delayed.insert (delayed.end(), in.begin(), in.end());
         ShifterVoice v (n, (float) sampleRate);
-        const auto out = voice::run (v, in, ratio, formant);
-        return strongestForeignLine (out, 2 * n, sampleRate, expectedHz);
+        const auto out = voice::run (v, delayed, ratio, formant);
+        return strongestForeignLine (out, 2 * n + late, sampleRate, expectedHz);
     }
 
     // Where the voice's spectra have edges, as input frequencies (Hz): bin 0
