@@ -95,7 +95,7 @@ private:
     // Analysis (ShifterVoiceAnalysis.cpp)
     int groupedBins() const; // [audio]
     void analyse(); // [audio]
-    void frameInput (int channel); // [audio]
+    void frameInput(); // [audio] every channel's analysis frame
     void removeLowMirror (int channel); // [audio]
     void measureMagnitudes (int numBins); // [audio]
     void measureGrowth (int numBins); // [audio]

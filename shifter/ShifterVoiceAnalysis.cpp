@@ -76,9 +76,9 @@ int ShifterVoice::groupedBins() const
 
 void ShifterVoice::analyse()
 {
+    frameInput();
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        frameInput (ch);
         transform.forward (analysisSpectrum[ch]);
         if (geometry.ratio != 1.0f)
             removeLowMirror (ch);
@@ -181,23 +181,26 @@ void ShifterVoice::removeLowMirror (int ch)
     }
 }
 
-void ShifterVoice::frameInput (int ch)
+void ShifterVoice::frameInput()
 {
     // b: ring position of the oldest stored sample (inputPos has already advanced).
     const int b = inputPos;
-    const float* x = inputRing[ch];
     const float* w1 = tables.analysisWindow;
-    float* frame = analysisSpectrum[ch];
     const int n = frameSize();
 
     if (! geometry.stretched())
     {
         // The whole ring, oldest sample first, in two contiguous runs.
         const int firstRun = n - b;
-        for (int j = 0; j < firstRun; ++j)
-            frame[j] = w1[j] * x[b + j];
-        for (int j = firstRun; j < n; ++j)
-            frame[j] = w1[j] * x[j - firstRun];
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            const float* x = inputRing[ch];
+            float* frame = analysisSpectrum[ch];
+            for (int j = 0; j < firstRun; ++j)
+                frame[j] = w1[j] * x[b + j];
+            for (int j = firstRun; j < n; ++j)
+                frame[j] = w1[j] * x[j - firstRun];
+        }
         return;
     }
 
@@ -215,7 +218,16 @@ void ShifterVoice::frameInput (int ch)
     // left one at 13.8 kHz, 44 dB under it).
     const float rho = geometry.ratio;
     const float start = 0.5f * ((float) n - rho * (float) n);
-    SincTable::shared().readStretched (x, inputMask, b, start, rho, w1, n, frame);
+    // (the channels' rings, read with the same taps)
+    static_assert (maxChannels <= SincTable::maxRings, "every channel's ring is read in one pass");
+    const float* rings[maxChannels] = {};
+    float* frames[maxChannels] = {};
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        rings[ch] = inputRing[ch];
+        frames[ch] = analysisSpectrum[ch];
+    }
+    SincTable::shared().readStretched (rings, channelCount, inputMask, b, start, rho, w1, n, frames);
 }
 
 void ShifterVoice::measureMagnitudes (int numBins)
@@ -428,9 +440,9 @@ void ShifterVoice::refreshForSynthesis()
     const bool formantsOn = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
     const int bins = groupedBins();
     std::copy (magnitudeSum + 0, magnitudeSum + halfSize, heldMagnitudeSum + 0);
+    frameInput();
     for (int ch = 0; ch < channelCount; ++ch)
     {
-        frameInput (ch);
         transform.forward (analysisSpectrum[ch]);
         if (geometry.ratio > 1.0f)
             removeLowMirror (ch);

@@ -165,13 +165,20 @@ void SincTable::readSpan (const float* const* signals, const int* from, int offs
     }
 }
 
-void SincTable::readStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const
+void SincTable::readStretched (const float* const* rings, int ringCount, int ringMask, int from, float start, float step, const float* window, int count,
+                               float* const* out) const
 {
     if (current == Kernel::avx2)
     {
-        sincReadStretchedAvx2 (width, table, ring, ringMask, from, start, step, window, count, out);
+        sincReadStretchedAvx2 (width, table, rings, ringCount, ringMask, from, start, step, window, count, out);
         return;
     }
+    for (int r = 0; r < ringCount; ++r)
+        readRingStretched (rings[r], ringMask, from, start, step, window, count, out[r]);
+}
+
+void SincTable::readRingStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const
+{
 
     // One value's products of taps and samples, summed four ways; taps that
     // reach past the ring's end read round from its start.

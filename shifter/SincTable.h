@@ -72,12 +72,15 @@ public:
     // read as readFour reads it at from[c] + offset and t[c] (the same bits).
     void readSpan (const float* const* signals, const int* from, int offset, const float* t, int count, float* out) const; // [audio]
 
-    // A ring of samples (ringMask + 1 of them, a power of two) read stretched:
-    // out[j] is the ring read at position from + start + j * step (start and
-    // step at least 0), times window[j], for j below count (a multiple of
-    // four). The sse2 kernel reads each value as tapsAt and applyFour do; the
-    // avx2 kernel four values at a time as readFour reads.
-    void readStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const; // [audio]
+    // Rings of samples (ringMask + 1 each, a power of two) read stretched
+    // with the same taps: out[r][j] is ring r read at position from + start
+    // + j * step (start and step at least 0), times window[j], for j below
+    // count (a multiple of four) and r below ringCount (1 or 2). The sse2
+    // kernel reads each value as tapsAt and applyFour do; the avx2 kernel
+    // four values at a time as readFour reads.
+    static constexpr int maxRings = 2;
+    void readStretched (const float* const* rings, int ringCount, int ringMask, int from, float start, float step, const float* window, int count,
+                        float* const* out) const; // [audio]
 
     // The `taps` samples of a ring from position `first` on: where they lie,
     // or, where they reach past its end, copied round from its start into
@@ -97,6 +100,9 @@ public:
     static bool hasAvx2(); // [any thread]
 
 private:
+    // readStretched's sse2 kernel, one ring
+    void readRingStretched (const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out) const; // [audio]
+
     OwnedBuffer<float> table; // (phases + 1) rows of rowLength: fraction p / phases in row p
     const Width width;
     Kernel current = Kernel::sse2;
@@ -108,5 +114,5 @@ void sincReadFourAvx2 (const float* table, const float* const* signals, const in
 void narrowSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void narrowestSincReadFourAvx2 (const float* table, const float* const* signals, const int* from, const float* t, float* out); // [audio]
 void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out); // [audio]
-void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count,
-                            float* out); // [audio]
+void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* const* rings, int ringCount, int ringMask, int from, float start, float step,
+                            const float* window, int count, float* const* out); // [audio]

@@ -111,14 +111,15 @@ void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* 
 namespace
 {
     template <int blocks>
-    void readStretched (const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count, float* out)
+    void readStretched (const float* table, const float* const* rings, int ringCount, int ringMask, int from, float start, float step, const float* window, int count,
+                        float* const* out)
     {
-        // Four values at a time, each the ring's samples under its taps (read
+        // Four values at a time, each ring's samples under the same taps (read
         // round from the ring's start where they reach past its end).
         constexpr int before = SincTable::halfTaps - 1;
         for (int j = 0; j < count; j += 4)
         {
-            __m256 sums[4];
+            __m256 sums[SincTable::maxRings][4];
             for (int k = 0; k < 4; ++k)
             {
                 // (as the sse2 kernel rounds it: a fused multiply-add would not)
@@ -128,27 +129,33 @@ namespace
                 const int p = (int) position;
                 __m256 h[blocks];
                 tapsBetween<blocks> (table, p, _mm256_set1_ps (position - (float) p), h);
-                alignas (32) float ringSamples[SincTable::taps];
-                sums[k] = applied<blocks> (h, SincTable::ringRun (ring, ringMask, (from + i - before) & ringMask, ringSamples));
+                const int first = (from + i - before) & ringMask;
+                for (int r = 0; r < ringCount; ++r)
+                {
+                    alignas (32) float ringSamples[SincTable::taps];
+                    sums[r][k] = applied<blocks> (h, SincTable::ringRun (rings[r], ringMask, first, ringSamples));
+                }
             }
-            _mm_storeu_ps (out + j, _mm_mul_ps (sumFour (sums[0], sums[1], sums[2], sums[3]), _mm_loadu_ps (window + j)));
+            const __m128 w = _mm_loadu_ps (window + j);
+            for (int r = 0; r < ringCount; ++r)
+                _mm_storeu_ps (out[r] + j, _mm_mul_ps (sumFour (sums[r][0], sums[r][1], sums[r][2], sums[r][3]), w));
         }
     }
 }
 
-void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* ring, int ringMask, int from, float start, float step, const float* window, int count,
-                            float* out)
+void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* const* rings, int ringCount, int ringMask, int from, float start, float step,
+                            const float* window, int count, float* const* out)
 {
     switch (width)
     {
         case SincTable::Width::narrow:
-            return readStretched<3> (table, ring, ringMask, from, start, step, window, count, out);
+            return readStretched<3> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
         case SincTable::Width::narrowest:
-            return readStretched<2> (table, ring, ringMask, from, start, step, window, count, out);
+            return readStretched<2> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
         case SincTable::Width::full:
             break;
     }
-    readStretched<SincTable::taps / 8> (table, ring, ringMask, from, start, step, window, count, out);
+    readStretched<SincTable::taps / 8> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
 }
 
 #if defined(__clang__)

@@ -228,11 +228,12 @@ TEST (SincTable, ReadsAlongASpanAsFourAtATime)
 
 TEST (SincTable, ReadsARingStretched)
 {
-    // A band-limited sine stored in a ring whose physical end falls inside
-    // the read, read stretched under a window: each value is the sine at its
-    // place times the window, within the full table's stop band (as in
-    // ReadsABandLimitedSineBetweenItsSamples), with either kernel; and the two
-    // kernels agree within the rounding of 32 products.
+    // Band-limited sines stored in two rings whose physical end falls inside
+    // the read, read stretched under a window with the same taps: each value
+    // is its sine at its place times the window, within the full table's
+    // stop band (as in ReadsABandLimitedSineBetweenItsSamples), with either
+    // kernel; the two kernels agree within the rounding of 32 products; and
+    // a ring read alone gives the bits it gives read beside another.
     constexpr int ringSize = 256, from = 200, count = 64;
     constexpr double tolerance = 2e-4;
     constexpr float roundingTolerance = 1e-6f;
@@ -249,27 +250,42 @@ TEST (SincTable, ReadsARingStretched)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.cycles << " cycles per sample, from " << c.start << " by " << c.step);
-        // logical sample m (m from 0) at ring position (from + m) mod ringSize
-        std::vector<float> ring (ringSize);
-        for (int m = 0; m < ringSize; ++m)
-            ring[(size_t) ((from + m) % ringSize)] = (float) std::sin (twoPi * c.cycles * m + 0.3);
+        // logical sample m (m from 0) at ring position (from + m) mod ringSize;
+        // the second ring's sine at 0.8 times the first's frequency
+        const double cycles[2] = { c.cycles, 0.8 * c.cycles };
+        std::vector<float> ring[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            ring[r].resize (ringSize);
+            for (int m = 0; m < ringSize; ++m)
+                ring[r][(size_t) ((from + m) % ringSize)] = (float) std::sin (twoPi * cycles[r] * m + 0.3);
+        }
+        const float* const rings[2] = { ring[0].data(), ring[1].data() };
 
-        std::vector<float> read[2];
+        std::vector<float> read[2][2], alone (count);
         for (int k = 0; k < 2; ++k)
         {
             SincTable sinc;
             sinc.useKernel (kernels[k]);
             if (sinc.kernel() != kernels[k])
                 continue;
-            read[k].assign (count, 0.0f);
-            sinc.readStretched (ring.data(), ringSize - 1, from, c.start, c.step, window.data(), count, read[k].data());
+            for (auto& r : read[k])
+                r.assign (count, 0.0f);
+            float* const out[2] = { read[k][0].data(), read[k][1].data() };
+            sinc.readStretched (rings, 2, ringSize - 1, from, c.start, c.step, window.data(), count, out);
+            float* const second[1] = { alone.data() };
+            sinc.readStretched (rings + 1, 1, ringSize - 1, from, c.start, c.step, window.data(), count, second);
             for (int j = 0; j < count; ++j)
             {
                 const double g = (double) c.start + (double) j * (double) c.step;
-                ASSERT_NEAR (read[k][(size_t) j], window[(size_t) j] * std::sin (twoPi * c.cycles * g + 0.3), tolerance) << name (kernels[k]) << ", value " << j;
+                for (int r = 0; r < 2; ++r)
+                    ASSERT_NEAR (read[k][r][(size_t) j], window[(size_t) j] * std::sin (twoPi * cycles[r] * g + 0.3), tolerance)
+                        << name (kernels[k]) << ", ring " << r << ", value " << j;
+                ASSERT_EQ (alone[(size_t) j], read[k][1][(size_t) j]) << name (kernels[k]) << ", value " << j;
             }
         }
-        for (int j = 0; j < count && ! read[1].empty(); ++j)
-            ASSERT_NEAR (read[1][(size_t) j], read[0][(size_t) j], roundingTolerance) << "value " << j;
+        for (int r = 0; r < 2; ++r)
+            for (int j = 0; j < count && ! read[1][r].empty(); ++j)
+                ASSERT_NEAR (read[1][r][(size_t) j], read[0][r][(size_t) j], roundingTolerance) << "ring " << r << ", value " << j;
     }
 }
