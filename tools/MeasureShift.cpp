@@ -47,12 +47,56 @@ namespace
 
     void chord()
     {
-        std::printf ("\n# chord C3-E3-G3, 4 harmonics: worst fundamental level SD (dB), pitch error (cents), level vs input (dB)\n");
-        std::printf ("%6s %6s %8s %8s %8s\n", "N", "st", "sdDb", "cents", "lvlDb");
-        for (float st : { 0.0f, 3.0f, 7.0f, 12.0f, -5.0f, -12.0f })
+        // The chords start at several offsets against the analysis hop (every
+        // 32 samples of the hop's first 256), which moves each partial's phase
+        // at the frames: the worst offset counts.
+        const std::vector<double> dMajor = { 146.83, 185.00, 220.00 }; // D3, F#3, A3
+        const std::pair<const char*, const std::vector<double>*> chords[] = { { "C3", &chordHz }, { "D3", &dMajor } };
+        const float shifts[] = { 0.0f, 3.0f, 7.0f, 12.0f, -5.0f, -12.0f };
+        constexpr int offsets = 8, offsetStep = 32;
+        struct Case
         {
-            const auto c = measure::chordSteadiness (2048, 48000.0, st, chordHz);
-            std::printf ("%6d %6.1f %8.2f %8.2f %8.2f\n", 2048, st, c.worstLevelSdDb, c.worstCents, c.worstLevelDb);
+            const char* name;
+            const std::vector<double>* notesHz;
+            float st;
+            int offset;
+        };
+        std::vector<Case> cases;
+        for (const auto& c : chords)
+            for (float st : shifts)
+                for (int o = 0; o < offsets; ++o)
+                    cases.push_back ({ c.first, c.second, st, o * offsetStep });
+        std::vector<measure::ChordSteadiness> results (cases.size());
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t)
+            workers.emplace_back ([&]
+                                  {
+                for (size_t i = next++; i < cases.size(); i = next++)
+                    results[i] = measure::chordSteadiness (2048, 48000.0, cases[i].st, *cases[i].notesHz, 3.0, cases[i].offset); });
+        for (auto& w : workers)
+            w.join();
+
+        std::printf ("\n# chords of three notes, 4 harmonics, N = 2048, 48 kHz: worst fundamental level SD (dB) at each input offset (samples),\n"
+                     "# and over all offsets the worst SD, pitch error (cents) and level vs input (dB)\n");
+        std::printf ("%6s %6s", "chord", "st");
+        for (int o = 0; o < offsets; ++o)
+            std::printf (" %6d", o * offsetStep);
+        std::printf (" %8s %8s %8s\n", "sdDb", "cents", "lvlDb");
+        for (size_t i = 0; i < cases.size(); i += offsets)
+        {
+            std::printf ("%6s %6.1f", cases[i].name, cases[i].st);
+            measure::ChordSteadiness worst;
+            for (int o = 0; o < offsets; ++o)
+            {
+                const auto& c = results[i + (size_t) o];
+                std::printf (" %6.2f", c.worstLevelSdDb);
+                worst.worstLevelSdDb = std::max (worst.worstLevelSdDb, c.worstLevelSdDb);
+                worst.worstCents = std::max (worst.worstCents, c.worstCents);
+                if (std::abs (c.worstLevelDb) > std::abs (worst.worstLevelDb))
+                    worst.worstLevelDb = c.worstLevelDb;
+            }
+            std::printf (" %8.2f %8.2f %8.2f\n", worst.worstLevelSdDb, worst.worstCents, worst.worstLevelDb);
         }
     }
 

@@ -102,7 +102,8 @@ namespace measure
     // fundamental's level over 50 ms steps (100 ms Hann windows, whose nulls
     // sit near the neighbouring notes 31..34 Hz away), the fundamental's
     // pitch error and its level against the input's; the worst of the three
-    // notes each.
+    // notes each. The chord starts `offset` samples in, which moves its
+    // partials' phases against the analysis hops.
     struct ChordSteadiness
     {
         double worstLevelSdDb = 0.0;
@@ -137,16 +138,17 @@ namespace measure
         return std::sqrt (square / (double) levels.size());
     }
 
-    inline ChordSteadiness chordSteadiness (int n, double sampleRate, float semitones, const std::vector<double>& notesHz, double seconds = 3.0)
+    inline ChordSteadiness chordSteadiness (int n, double sampleRate, float semitones, const std::vector<double>& notesHz, double seconds = 3.0, int offset = 0)
     {
-        const int length = samplesOf (seconds, sampleRate);
-        const auto in = chord (length, notesHz, sampleRate, 4);
+        const int length = samplesOf (seconds, sampleRate) + offset;
+        auto in = chord (length - offset, notesHz, sampleRate, 4);
+        in.insert (in.begin(), (size_t) offset, 0.0f);
         const float ratio = voice::ratioFromSemitones (semitones);
         ShifterVoice v (n, (float) sampleRate);
         const auto out = voice::run (v, in, ratio);
 
         ChordSteadiness c;
-        const int start = samplesOf (0.5, sampleRate) + n;
+        const int start = samplesOf (0.5, sampleRate) + n + offset;
         for (double hz : notesHz)
         {
             const double expected = hz * ratio;
