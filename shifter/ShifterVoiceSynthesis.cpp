@@ -689,14 +689,24 @@ void ShifterVoice::unlockOtherPartials()
 
     // 1. Locked bins whose advance turns from their peak's by more than the
     // tolerance advance alone; four bins at a time, peaks' values gathered.
+    // Where shares move, a bin that holds a steady partial of its own (settled,
+    // its frequency not wandering) leaves even a peak that restarts or has
+    // just had its onset: between the two partials of a close chord a bin
+    // restarts with their beat, and now and then outgrows both for one
+    // analysis; the partials locked to it took its analysed phase and
+    // cancelled in the frames (the two lower notes of D3-F#3-A3 at +12 st
+    // vanished for 50 ms).
     const __m128 limit = _mm_set1_ps (tolerance);
     const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 steadyLimit = _mm_set1_ps (sharesMoved ? steadyPeakWander * turnPerBin (advanceSpan, analysisFraming, frameSize()) : -1.0f);
     const int active = geometry.activeBins;
     int firstFreed = active, endFreed = 0;
     // (the arrays held in locals: the byte stores could otherwise change them)
     const std::int32_t* const peaks = binPeak;
     const std::uint8_t* const restarts = binRestart;
     const std::uint8_t* const onsets = onsetAge;
+    const std::uint8_t* const ages = binAge;
+    const float* const wander = frequencyWander;
     std::uint8_t* const modeOf = phaseMode;
     for (int k = 0; k < grouped; k += 4)
     {
@@ -705,7 +715,10 @@ void ShifterVoice::unlockOtherPartials()
         const __m128 lanes = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (active)));
         const std::uint8_t peakOnsets[4] = { onsets[p[0]], onsets[p[1]], onsets[p[2]], onsets[p[3]] };
         const __m128 young = _mm_castsi128_ps (_mm_cmplt_epi32 (widenBytes (peakOnsets), _mm_set1_epi32 (onsetReach)));
-        const __m128 restarting = _mm_or_ps (_mm_or_ps (flagMask (restarts + k, restartBits), flagMask (peakRestarts, restartBits)), young);
+        const __m128 settled = _mm_castsi128_ps (_mm_cmpgt_epi32 (widenBytes (ages + k), _mm_set1_epi32 (settledAge - 1)));
+        const __m128 steadyOwn = _mm_and_ps (settled, _mm_cmple_ps (_mm_load_ps (wander + k), steadyLimit));
+        const __m128 peakStarting = _mm_andnot_ps (steadyOwn, _mm_or_ps (flagMask (peakRestarts, restartBits), young));
+        const __m128 restarting = _mm_or_ps (flagMask (restarts + k, restartBits), peakStarting);
         const __m128 candidate = _mm_andnot_ps (restarting, _mm_and_ps (lanes, laneEquals (modeOf + k, lockToPeak)));
         if (_mm_movemask_ps (candidate) == 0)
             continue;
