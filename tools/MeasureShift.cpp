@@ -30,6 +30,20 @@ namespace
     // The frame size of the line measures at each rate.
     int frameSizeAt (double sampleRate) { return sampleRate > 48000.0 ? 4096 : 2048; }
 
+    // Runs run (i) for every i < count on four threads.
+    void forEachOnFourThreads (size_t count, const std::function<void (size_t)>& run)
+    {
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back ([&]
+                                  {
+                for (size_t i = next++; i < count; i = next++)
+                    run (i); });
+        for (auto& w : workers)
+            w.join();
+    }
+
     void realign()
     {
         std::printf ("\n# realign: worst mix level (dB vs input) from 500 ms after the return; deepest wet dip (dB)\n");
@@ -67,15 +81,8 @@ namespace
                 for (int o = 0; o < offsets; ++o)
                     cases.push_back ({ c.first, c.second, st, o * offsetStep });
         std::vector<measure::ChordSteadiness> results (cases.size());
-        std::atomic<size_t> next { 0 };
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 3; ++t)
-            workers.emplace_back ([&]
-                                  {
-                for (size_t i = next++; i < cases.size(); i = next++)
-                    results[i] = measure::chordSteadiness (2048, 48000.0, cases[i].st, *cases[i].notesHz, 3.0, cases[i].offset); });
-        for (auto& w : workers)
-            w.join();
+        forEachOnFourThreads (cases.size(), [&] (size_t i)
+                              { results[i] = measure::chordSteadiness (2048, 48000.0, cases[i].st, *cases[i].notesHz, 3.0, cases[i].offset); });
 
         std::printf ("\n# chords of three notes, 4 harmonics, N = 2048, 48 kHz: worst fundamental level SD (dB) at each input offset (samples),\n"
                      "# and over all offsets the worst SD, pitch error (cents) and level vs input (dB)\n");
@@ -217,15 +224,8 @@ namespace
                         }
 
         std::vector<measure::Holes> results (cases.size());
-        std::atomic<size_t> next { 0 };
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 4; ++t)
-            workers.emplace_back ([&]
-                                  {
-                for (size_t i = next++; i < cases.size(); i = next++)
-                    results[i] = measure::holes (cases[i].n, nativeRates ? nativeRate (cases[i].n) : sampleRate, cases[i].hz, cases[i].from, cases[i].to, cases[i].seconds); });
-        for (auto& w : workers)
-            w.join();
+        forEachOnFourThreads (cases.size(), [&] (size_t i)
+                              { results[i] = measure::holes (cases[i].n, nativeRates ? nativeRate (cases[i].n) : sampleRate, cases[i].hz, cases[i].from, cases[i].to, cases[i].seconds); });
 
         std::printf ("\n# sweep of %zu glides and jumps at %s: cases beyond -6 / +3 dB or with two zeros in a row\n", cases.size(),
                      nativeRates ? "each N's own rate (48, 96, 192 kHz)" : "48 kHz");
@@ -303,19 +303,6 @@ namespace
     // (measure::sinesAcrossEdges), timbre closed and open: the worst line per
     // rate, shift and timbre, with the sine that made it; with `every`, each
     // sine whose line passes -90 dBFS too.
-    void forEachOnFourThreads (size_t count, const std::function<void (size_t)>& run)
-    {
-        std::atomic<size_t> next { 0 };
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 4; ++t)
-            workers.emplace_back ([&]
-                                  {
-                for (size_t i = next++; i < count; i = next++)
-                    run (i); });
-        for (auto& w : workers)
-            w.join();
-    }
-
     void sineLines (bool every)
     {
         constexpr double limitDbfs = -90.0;
