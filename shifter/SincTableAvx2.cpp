@@ -6,6 +6,7 @@
 #include "shifter/SincTable.h"
 
 #include <immintrin.h>
+#include <type_traits>
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
@@ -110,16 +111,15 @@ void sincReadSpanAvx2 (SincTable::Width width, const float* table, const float* 
 
 namespace
 {
-    template <int blocks>
-    void readStretched (const float* table, const float* const* rings, int ringCount, int ringMask, int from, float start, float step, const float* window, int count,
-                        float* const* out)
+    template <int blocks, int ringCount>
+    void readStretched (const float* table, const float* const* rings, int ringMask, int from, float start, float step, const float* window, int count, float* const* out)
     {
         // Four values at a time, each ring's samples under the same taps (read
         // round from the ring's start where they reach past its end).
         constexpr int before = SincTable::halfTaps - 1;
         for (int j = 0; j < count; j += 4)
         {
-            __m256 sums[SincTable::maxRings][4];
+            __m256 sums[ringCount][4];
             for (int k = 0; k < 4; ++k)
             {
                 // (as the sse2 kernel rounds it: a fused multiply-add would not)
@@ -146,16 +146,25 @@ namespace
 void sincReadStretchedAvx2 (SincTable::Width width, const float* table, const float* const* rings, int ringCount, int ringMask, int from, float start, float step,
                             const float* window, int count, float* const* out)
 {
+    // (a count of rings and of taps known to the compiler: the sums stay in registers)
+    static_assert (SincTable::maxRings == 2, "one kernel for each count of rings");
+    const auto read = [&] (auto blocks) // [audio]
+    {
+        if (ringCount > 1)
+            readStretched<decltype (blocks)::value, 2> (table, rings, ringMask, from, start, step, window, count, out);
+        else
+            readStretched<decltype (blocks)::value, 1> (table, rings, ringMask, from, start, step, window, count, out);
+    };
     switch (width)
     {
         case SincTable::Width::narrow:
-            return readStretched<3> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
+            return read (std::integral_constant<int, 3>());
         case SincTable::Width::narrowest:
-            return readStretched<2> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
+            return read (std::integral_constant<int, 2>());
         case SincTable::Width::full:
             break;
     }
-    readStretched<SincTable::taps / 8> (table, rings, ringCount, ringMask, from, start, step, window, count, out);
+    read (std::integral_constant<int, SincTable::taps / 8>());
 }
 
 #if defined(__clang__)
