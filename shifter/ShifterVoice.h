@@ -138,6 +138,7 @@ private:
     void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
     void modelLowSkirt (int channel); // [audio]
+    bool skirtHolds (int bin, const float* magnitudes, double& skirt, double& image) const; // [audio]
     int lowSkirtAt (int bin, const float* magnitudes, double& skirt, double& image) const; // [audio]
     bool readAtRatioOne() const; // [audio]
     void realignPeaks (int channel); // [audio]

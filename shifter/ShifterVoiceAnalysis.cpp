@@ -49,6 +49,11 @@ namespace
     constexpr double mirrorFade = 0.15;
     constexpr double maxMirrorOffset = 0.45;
 
+    // Bins above the lowest partial whose share of its skirt the envelope
+    // takes at its mean power (see steadySkirt): past them the skirt lies
+    // 84 dB under the partial.
+    constexpr int skirtBins = 64;
+
     // The largest of x[0 .. count - 1] (count a multiple of 4), four lanes at
     // a time; as std::max_element finds it, a NaN included: skipped, unless
     // it is the first.
@@ -501,13 +506,15 @@ void ShifterVoice::shiftFormants()
 
 const float* ShifterVoice::steadySkirt (int ch)
 {
-    // Below the lowest partial (see joinLowSkirt) the bins hold its skirt
+    // Around the lowest partial (see joinLowSkirt) the bins hold its skirt
     // and its mirror image's, which beat: where the envelope is read there,
-    // at F times the partial's frequency for F < 1, it wavered with them,
-    // and the partial's gain by a few per cent (lines 24 Hz either side of
-    // a 1.4 kHz sine at -12 st and 48 kHz, 40 dB under it). The envelope
-    // takes such bins at the two's mean power instead. The shaped
-    // magnitudes, made from the envelope afterwards, hold them meanwhile.
+    // at F times the partial's frequency, it wavered with them, and the
+    // partial's gain by a few per cent (lines 24 Hz either side of a
+    // 1.4 kHz sine at -12 st and 48 kHz, 40 dB under it; 50 Hz above a
+    // 1 kHz sine at +3 st, 80 dB under it). The envelope takes such bins,
+    // below the partial and up from it to the first that holds more (within
+    // skirtBins), at the two's mean power instead. The shaped magnitudes,
+    // made from the envelope afterwards, hold them meanwhile.
     const float* mag = magnitude[ch];
     const int q = skirtPartial;
     if (q == 0)
@@ -523,6 +530,9 @@ const float* ShifterVoice::steadySkirt (int ch)
         if (holds > 0)
             steady[k] = (float) (std::sqrt (a * a + b * b) * (double) mag[q]);
     }
+    const int end = std::min (q + skirtBins, halfSize);
+    for (int k = q + 2; k < end && skirtHolds (k, mag, a, b); ++k)
+        steady[k] = (float) (std::sqrt (a * a + b * b) * (double) mag[q]);
     return steady;
 }
 

@@ -995,19 +995,27 @@ void ShifterVoice::modelLowSkirt (int ch)
     }
 }
 
-int ShifterVoice::lowSkirtAt (int k, const float* mag, double& skirt, double& image) const
+bool ShifterVoice::skirtHolds (int k, const float* mag, double& skirt, double& image) const
 {
-    // The window's shares in bin k of the lowest partial's skirt and of its
-    // mirror image's (see joinLowSkirt), k below the partial's main lobe:
-    // 1 where the bin holds no more than the two, 0 where it holds more,
-    // -1 from where the image no longer counts (see mirrorWorthModelling).
+    // The window's shares in bin k, outside its main lobe, of the lowest
+    // partial's skirt and of its mirror image's (see joinLowSkirt), and
+    // whether the bin holds no more than the two.
     const int q = skirtPartial;
     const double f = partialPosition[q];
     skirt = windowShare ((double) q - f, (double) k - f);
     image = windowShare ((double) q - f, (double) k + f);
-    if (k + 1 >= q || std::abs (image) < mirrorWorthModelling * std::abs (skirt))
+    return (double) mag[k] <= explainedShare * (std::abs (skirt) + std::abs (image)) * (double) mag[q];
+}
+
+int ShifterVoice::lowSkirtAt (int k, const float* mag, double& skirt, double& image) const
+{
+    // skirtHolds for a bin k below the partial's main lobe: 1 where the bin
+    // holds no more than the skirt and the image, 0 where it holds more, -1
+    // from where the image no longer counts (see mirrorWorthModelling).
+    const bool held = skirtHolds (k, mag, skirt, image);
+    if (k + 1 >= skirtPartial || std::abs (image) < mirrorWorthModelling * std::abs (skirt))
         return -1;
-    return (double) mag[k] <= explainedShare * (std::abs (skirt) + std::abs (image)) * (double) mag[q] ? 1 : 0;
+    return held ? 1 : 0;
 }
 
 bool ShifterVoice::readAtRatioOne() const

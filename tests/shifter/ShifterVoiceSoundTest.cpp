@@ -114,25 +114,15 @@ TEST (ShifterVoice, OpenTimbreAddsNoLinesToShiftedSines)
     const auto& closed = sweep.closed;
     const auto& open = sweep.open;
 
-    // Not yet mended: at +3 st a sine at the top of the band split (1008 Hz
-    // at 48 kHz, 984 Hz at 96 kHz) leaves a line 50 .. 100 Hz above its
-    // shifted tone at -86 .. -88 dBFS with the timbre side open. The envelope on the sine's skirt, where its
-    // partial's gain is read, wavers as the sine's mirror image beats
-    // against it, and the gain with it.
-    constexpr double skirtGainDbfs = -84.0;
-    const auto knownSkirt = [] (const Sine& s)
-    { return s.semitones == 3.0f && s.hz > 980.0 && s.hz < 1015.0; };
-    // Below ratio 1 a sine shifted into the band split (700 .. 1015 Hz)
-    // left lines near 1 kHz at -82 .. -90 dBFS with the timbre side open:
-    // its gain wavered by a few per cent with the envelope read on its
-    // skirt, where the skirt and its mirror image's beat. Those take the
-    // limit like every other sine.
-    const auto floorFor = [&] (const Sine& s)
-    { return knownSkirt (s) ? skirtGainDbfs : limitDbfs; };
+    // The envelope on a sine's skirt, where its gain is read, wavered as
+    // the skirt and its mirror image's beat, and the gain with it: below
+    // ratio 1 a sine shifted into the band split (700 .. 1015 Hz) left
+    // lines near 1 kHz at -82 .. -90 dBFS, and at +3 st a sine at its top
+    // (1008 Hz at 48 kHz) one 50 Hz above its shifted tone at -86 dBFS.
     for (size_t i = 0; i < sines.size(); ++i)
     {
         SCOPED_TRACE (testing::Message() << sines[i].sr << " Hz, " << sines[i].semitones << " st, sine at " << sines[i].hz << " Hz");
-        EXPECT_LT (open[i].levelDbfs, std::max (closed[i].levelDbfs + sameLineDb, floorFor (sines[i])))
+        EXPECT_LT (open[i].levelDbfs, std::max (closed[i].levelDbfs + sameLineDb, limitDbfs))
             << "open: line at " << open[i].hz << " Hz; closed: " << closed[i].levelDbfs << " dBFS at " << closed[i].hz << " Hz";
     }
 }
@@ -170,11 +160,11 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   near the band split lines near DC up to -87 dBFS (they reached
     //   -82 dBFS before the bins below the lowest partial followed its
     //   skirt there too);
-    // - elsewhere (above ratio 1): with the timbre side open sines at the
-    //   top of the band split leave lines up to -86 dBFS (see
-    //   OpenTimbreAddsNoLinesToShiftedSines); the skirt below a sine, run as
-    //   partials of its own, left lines up to -77 dBFS (at 44.1 kHz a sine
-    //   on bin 31, 668 Hz, lines 180 .. 470 Hz from its shifted tone).
+    // - elsewhere (above ratio 1): sines near the band split leave lines up
+    //   to -88 dBFS, and at +3 st the highest ones up to -89.4 dBFS; the
+    //   skirt below a sine, run as partials of its own, left lines up to
+    //   -77 dBFS (at 44.1 kHz a sine on bin 31, 668 Hz, lines
+    //   180 .. 470 Hz from its shifted tone).
     const Known known[] = {
         { 3.0f, 0.0, true, -62.0 },
         { 7.0f, 0.0, true, -57.0 },
@@ -182,7 +172,7 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
         { 0.0f, 0.0, true, -53.0 },
         { -5.0f, 0.0, false, -82.0 },
         { -12.0f, 0.0, false, -82.0 },
-        { 0.0f, 0.0, false, -84.0 },
+        { 0.0f, 0.0, false, -87.0 },
     };
     const auto limitFor = [&] (const Sine& s)
     {
