@@ -165,6 +165,7 @@ void ShifterVoice::clearSignalState()
         clearArray<float> (followingAdvance[ch], n);
         clearArray<float> (lowBand[ch], n + 1);
         clearArray<float> (highBand[ch], n + 1);
+        lowMirror[ch].peak = 0;
     }
     shapedBins = halfSize; // all 0, as cleared
 

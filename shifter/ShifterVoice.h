@@ -22,6 +22,7 @@
 #include "shifter/OutputRings.h"
 #include "shifter/OwnedBuffer.h"
 #include "shifter/PhasorKernels.h"
+#include "shifter/SplitSpectrum.h"
 #include "shifter/VoiceTables.h"
 
 #include <cstdint>
@@ -97,6 +98,15 @@ private:
     void analyse(); // [audio]
     void frameInput(); // [audio] every channel's analysis frame
     void removeLowMirror (int channel); // [audio]
+    struct Phasor
+    {
+        float re, im;
+    };
+    struct LowMirror;
+    Phasor mirrorTurn (int bin, int peak) const; // [audio]
+    float lowDcShare (int peak, double position, float re, float im) const; // [audio]
+    void measureLowMirror (LowMirror& mirror, int peak, double position) const; // [audio]
+    static void addLowMirror (const SplitSpectrum<float>& spectrum, const LowMirror& mirror, float re, float im, float scale); // [audio]
     void measureMagnitudes (int numBins); // [audio]
     void measureGrowth (int numBins); // [audio]
     void measureReframedGrowth (int numBins, float mapping); // [audio]
@@ -129,6 +139,7 @@ private:
     int placeLowPeaks(); // [audio]
     int lowestPartial (int end) const; // [audio]
     void joinLowSkirt (int end); // [audio]
+    void findLowestPartial(); // [audio]
     float spacingTolerance() const; // [audio]
     bool inNeighbourPartial (int bin, float spacing) const; // [audio]
     void splitPartials(); // [audio]
@@ -140,6 +151,7 @@ private:
     void modelLowSkirt (int channel); // [audio]
     bool skirtHolds (int bin, const float* magnitudes, double& skirt, double& image) const; // [audio]
     int lowSkirtAt (int bin, const float* magnitudes, double& skirt, double& image) const; // [audio]
+    void restoreLowMirror (int channel); // [audio]
     bool readAtRatioOne() const; // [audio]
     void realignPeaks (int channel); // [audio]
     void overlapAddFrame(); // [audio]
@@ -206,6 +218,30 @@ private:
     ChannelBuffers<float> outputPhasor; // N (phasors): running output phase
     ChannelBuffers<float> lowBand; // N + 1: low-band spectrum, then its frame; [N] stays 0
     ChannelBuffers<float> highBand; // N + 1: high-band spectrum, then its frame; [N] stays 0
+
+    // The bins above DC the lowest partial's mirror image is taken out of
+    // and put back into.
+    static constexpr int lowMirrorReach = 64;
+    // The lowest steady partial whose mirror image the last analysis took
+    // out of the low bins (removeLowMirror), so each synthesis puts it back
+    // at the partial's running phase (restoreLowMirror): its peak bin q (0
+    // where none was taken out), its position in bins, and the image's value
+    // in bins 1 .. bins per unit of i conj (S_q), S_q the partial's value at
+    // its peak (see measureLowMirror).
+    struct LowMirror
+    {
+        int peak = 0;
+        float position = 0.0f;
+        int bins = 0;
+        float re[lowMirrorReach + 1] = {};
+        float im[lowMirrorReach + 1] = {};
+    };
+    LowMirror lowMirror[maxChannels];
+    // The highest bin the lowest partial's peak is looked for in: the lower
+    // the partial, the more its image turns the phases of the bins of its
+    // skirt (partials on bin 3 came out with lines 37 dB under them, on bins
+    // 5 to 8 55 dB under).
+    static constexpr int lowMirrorPeaks = 8;
 
     //==============================================================================
     // Per bin, shared by the channels

@@ -38,16 +38,9 @@ namespace
     // half a bin, an eighth of a turn over a hop).
     constexpr double minimumSpanShare = 0.25;
 
-    // Bins past the lowest partial's peak whose share of its mirror image is
-    // taken out (see removeLowMirror): beyond them it lies 40 dB under the peak.
-    constexpr int lowMirrorBins = 2;
-    // How far from its peak bin (in bins) the partial's mirror image is taken
-    // out in full, and fading out to none at maxMirrorOffset: towards halfway
-    // the image's shares of the bins vanish, and an estimate of the partial's
-    // position a little off would take out an image that is not there (a
-    // sine on bin 1.5 came out with a line 9 dB over -94 dBFS).
-    constexpr double mirrorFade = 0.15;
-    constexpr double maxMirrorOffset = 0.45;
+    // Bins past the lowest partial's peak that must lie within the active
+    // bins for its mirror image to be taken out (see removeLowMirror).
+    constexpr int lowMirrorBins = 3;
 
     // Bins above the lowest partial whose share of its skirt the envelope
     // takes at its mean power (see steadySkirt): past them the skirt lies
@@ -147,42 +140,119 @@ void ShifterVoice::analyse()
 
 void ShifterVoice::removeLowMirror (int ch)
 {
-    // A partial within a couple of bins of DC shares the lowest bins with its
-    // mirror image at the negative frequency, which turns the other way: the
-    // sum's phase then swings about the partial's own twice per cycle, and
-    // its measured frequency with it (a sine on bin 1 measured 0.92 and 1.08
-    // bins by turns), which the shifted output carries as sidebands. Bin k
-    // holds i conj (S_q) times the window's share at k + f of the partial's
-    // value S_q at its peak q (the pairs (H[k], H[N - k]) being the complex
-    // values turned by pi/4), f the steady partial's position the last
-    // synthesis found there (noise, holding none, is left alone); weighted
-    // down near halfway between bins (see maxMirrorOffset).
-    // The partial's value is itself cleaned first, in two steps (the mirror
-    // is 24 dB under it at most, so the rest is under -70 dB).
+    // A partial shares the bins with its mirror image at the negative
+    // frequency, which turns the other way: where the two overlap, the sum's
+    // phase swings about the partial's own twice per cycle, and its measured
+    // frequency with it (a sine on bin 1 measured 0.92 and 1.08 bins by
+    // turns), and the bins of the partial's skirt, which the image reaches as
+    // much as the partial does, carry the image at the partial's turn: the
+    // shifted output carried sidebands and lines at the analysis rate. The
+    // lowest partial's image, the strongest, is taken out of bins 0 ..
+    // lowMirrorReach (see measureLowMirror), f the steady partial's position the
+    // last synthesis found at its peak q (noise, holding none, is left
+    // alone). The partial's value S_q at its peak is itself cleaned first,
+    // in two steps (the image is 24 dB under it at most, so the rest is
+    // under -70 dB). restoreLowMirror and keepDcBinReal put the image back
+    // at the partial's running phase.
+    LowMirror& mirror = lowMirror[ch];
+    mirror.peak = 0;
     const SplitSpectrum<float> s (analysisSpectrum[ch], halfSize);
     const auto power = [&] (int k)
     { return s.re[k] * s.re[k] + s.im[k] * s.im[k]; }; // [audio]
-    const int q = power (2) > power (1) ? 2 : 1;
+    int q = 1;
+    while (q < lowMirrorPeaks && power (q + 1) >= power (q))
+        ++q;
     const double f = partialPosition[q];
-    if (geometry.activeBins <= q + lowMirrorBins || power (q) <= power (q + 1) || f < 0.0 || std::abs (f - (double) q) >= maxMirrorOffset)
+    if (geometry.activeBins <= q + lowMirrorBins || power (q) <= power (q + 1) || f < 0.0 || std::abs (f - (double) q) >= 0.5)
         return;
-    const auto weight = (float) std::min ((maxMirrorOffset - std::abs (f - (double) q)) / mirrorFade, 1.0);
+    // Only where no steady partial above puts more in the peak than the
+    // image does: the image lies 2 f bins from the partial, and a partial j
+    // bins up puts its level over (2 j)^2 in the peak, the image 1 / (4 f)^2
+    // of the partial's (the window's skirt falls as the square of the
+    // distance). A voice's second harmonic outdoes the image by far, and an
+    // image estimated from a peak holding it, taken out, left a line
+    // (voiced speech at +12 st: -86 dBFS at 1.5 times its shifted
+    // fundamental).
+    const int above = std::min (q + 2 * (int) std::ceil (2.0 * f), geometry.activeBins);
+    for (int j = q + 1; j < above; ++j)
+    {
+        const double distance = (double) partialPosition[j] - f;
+        if (partialPosition[j] >= 0.0f && (double) magnitudeSum[j] * 4.0 * f * f > distance * distance * (double) magnitudeSum[q])
+            return;
+    }
 
-    const float shareAtPeak = weight * (float) windowShare (q - f, q + f);
+    measureLowMirror (mirror, q, f);
     float pr = s.re[q], pi = s.im[q];
     for (int pass = 0; pass < 2; ++pass)
     {
-        // S_q - i conj (P) share = (re - share P_im) + i (im - share P_re)
-        const float nr = s.re[q] - shareAtPeak * pi;
-        const float ni = s.im[q] - shareAtPeak * pr;
+        // S_q less the image of P (see addLowMirror)
+        const float nr = s.re[q] - (mirror.re[q] * pi - mirror.im[q] * pr);
+        const float ni = s.im[q] - (mirror.re[q] * pr + mirror.im[q] * pi);
         pr = nr;
         pi = ni;
     }
-    for (int k = 1; k <= q + lowMirrorBins; ++k)
+    addLowMirror (s, mirror, pr, pi, -1.0f);
+    // DC holds the partial's share and its image's: its magnitude swung with
+    // the partial's phase, twice per cycle, and so did the formant envelope
+    // read there (a sine on bin 1 at +12 st with the timbre side open came
+    // out with a line at twice its frequency, 55 dB under it).
+    s.re[0] -= lowDcShare (q, f, pr, pi);
+}
+
+ShifterVoice::Phasor ShifterVoice::mirrorTurn (int bin, int peak) const
+{
+    // The bins' phases are taken about sample N/2, and the window's centre
+    // lies half a sample before it: a partial's image at bin k turns by
+    // pi (k + q) / N from i conj (S_q) (left unturned, a sine on bin 1 at
+    // +12 st kept a line at twice its frequency, 84 dB under it with the
+    // timbre side open).
+    const double turn = piDouble * (double) (bin + peak) / (double) frameSize();
+    return { (float) std::cos (turn), (float) std::sin (turn) };
+}
+
+float ShifterVoice::lowDcShare (int peak, double position, float re, float im) const
+{
+    // DC holds a partial's share and its image's: twice the real part of
+    // the partial's (the pairs being the complex values turned by pi/4 and
+    // scaled by sqrt 2, re + im), turned by -pi q / N (see mirrorTurn).
+    const Phasor turn = mirrorTurn (0, -peak);
+    return (float) windowShare ((double) peak - position, -position) * ((re * turn.re - im * turn.im) + (re * turn.im + im * turn.re));
+}
+
+void ShifterVoice::measureLowMirror (LowMirror& mirror, int q, double f) const
+{
+    // The mirror image of a partial at f bins whose peak is bin q: bin k
+    // holds turn i conj (S_q) times the window's share at k + f (the pairs
+    // (H[k], H[N - k]) being the complex values turned by pi/4; turn, see
+    // mirrorTurn), for bins 1 .. lowMirrorReach. The turn moves on by pi / N
+    // a bin.
+    mirror.peak = q;
+    mirror.position = (float) f;
+    mirror.bins = std::min (lowMirrorReach, geometry.activeBins - 1);
+    const Phasor first = mirrorTurn (1, q), step = mirrorTurn (1, 0);
+    double tr = first.re, ti = first.im;
+    for (int k = 1; k <= mirror.bins; ++k)
     {
-        const float share = weight * (float) windowShare (q - f, k + f);
-        s.re[k] -= share * pi;
-        s.im[k] -= share * pr;
+        const double share = windowShare (q - f, k + f);
+        mirror.re[k] = (float) (share * tr);
+        mirror.im[k] = (float) (share * ti);
+        const double next = tr * step.re - ti * step.im;
+        ti = ti * step.re + tr * step.im;
+        tr = next;
+    }
+}
+
+void ShifterVoice::addLowMirror (const SplitSpectrum<float>& s, const LowMirror& mirror, float re, float im, float scale)
+{
+    // scale times the image (see measureLowMirror) of a partial whose value
+    // at its peak is (re, im): i conj (re + i im) = im + i re.
+    const float mr = scale * im, mi = scale * re;
+    float* const sr = s.re;
+    float* const si = s.im;
+    for (int k = 1; k <= mirror.bins; ++k)
+    {
+        sr[k] += mirror.re[k] * mr - mirror.im[k] * mi;
+        si[k] += mirror.re[k] * mi + mirror.im[k] * mr;
     }
 }
 
@@ -449,7 +519,7 @@ void ShifterVoice::refreshForSynthesis()
     for (int ch = 0; ch < channelCount; ++ch)
     {
         transform.forward (analysisSpectrum[ch]);
-        if (geometry.ratio > 1.0f)
+        if (geometry.ratio != 1.0f)
             removeLowMirror (ch);
     }
     measureMagnitudes (formantsOn ? halfSize : bins);

@@ -91,6 +91,11 @@ namespace
     // Bin 0 holds a partial and its mirror image: at most sqrt 2 times the
     // partial's share of its peak's pair magnitude.
     constexpr float sqrtTwo = 1.4142135f;
+    // What taking a low partial's shares out of bin 0 leaves there, as a
+    // share of them: about 0.3 % (the window's shape as the shares assume
+    // it is not the sampled window's). Run on as a peak of its own, it put
+    // a line at the partial's unshifted frequency 75 dB under it.
+    constexpr float takeOutResidue = 0.01f;
 
     // How far above a bin (in bins) a partial's skirt is looked for: past
     // it the skirt lies more than 84 dB under the partial.
@@ -374,6 +379,8 @@ void ShifterVoice::findPeakRegions()
 
     if (geometry.ratio > 1.0f)
         findSteadyPartials();
+    else if (shifting)
+        findLowestPartial();
     if (shifting)
         unlockOtherPartials();
     if (geometry.ratio > 1.0f)
@@ -617,6 +624,30 @@ void ShifterVoice::joinLowSkirt (int end)
     }
 }
 
+void ShifterVoice::findLowestPartial()
+{
+    // Below ratio 1 the peaks are found on the plain magnitudes and no bin's
+    // steadiness is measured, but the lowest partial's mirror image is taken
+    // out all the same (see removeLowMirror): its position is that of the
+    // lowest peak above DC, where the peak has settled and its neighbours
+    // above DC measure its frequency within half a bin (noise's measure
+    // their own). Every other low bin holds none.
+    const int bins = std::min (lowMirrorPeaks + 2, geometry.activeBins);
+    std::fill (partialPosition + 0, partialPosition + bins, -1.0f);
+    const float halfBinTurn = 0.5f * turnPerBin (advanceSpan, analysisFraming, frameSize());
+    const float tolerance = std::tan (std::min (halfBinTurn, 0.49f * piFloat));
+    const SplitSpectrum<const float> sum (summedAdvance, halfSize);
+    int q = 1;
+    while (q + 1 < bins && binPeak[q] != q)
+        ++q;
+    const bool agreed = advancesAgree (sum, q, q + 1, tolerance) && (q == 1 || advancesAgree (sum, q, q - 1, tolerance));
+    if (q + 1 >= bins || phaseMode[q] != advancePhase || binAge[q] < settledAge || ! agreed)
+        return;
+    const double at = measuredBin (q);
+    if (std::abs (at - (double) q) <= peakReach)
+        partialPosition[q] = (float) at;
+}
+
 double ShifterVoice::measuredBin (int bin) const
 {
     // A bin's measured frequency, in bins: the turn of its summed advance,
@@ -823,6 +854,7 @@ void ShifterVoice::synthesise (int ch)
     if (movesShares())
         addNeighbourShares (ch);
     keepDcBinReal (ch);
+    restoreLowMirror (ch);
     modelLowSkirt (ch);
 
     const int silentFrom = std::max (geometry.activeBins, 0);
@@ -921,31 +953,74 @@ void ShifterVoice::keepDcBinReal (int ch)
     if (! (geometry.ratio < 1.0f || geometry.ratio > 1.0f))
         return;
 
-    // The partial nearest bin 0: its region's peak, or, where bin 0 was taken
-    // for a peak of its own, the first steady partial within dcReach bins;
-    // followed only where it explains what bin 0 holds (noise, or a DC of
-    // its own, holds more).
-    int owner = binPeak[0];
-    for (int q = 1; owner == 0 && q <= dcReach && q < geometry.activeBins; ++q)
-        if (partialPosition[q] >= 0.0f)
-            owner = q;
+    // What bin 0 holds as a peak of its own: its analysed value.
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
     const float* mag = magnitude[ch];
-    const float share = owner != 0 && partialPosition[owner] >= 0.0f ? dcShare (owner, partialPosition[owner]) : 0.0f;
-    if (share != 0.0f && mag[0] <= (float) explainedShare * sqrtTwo * std::abs (share) * mag[owner])
+    const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : mag[0]);
+    float own = binPeak[0] == 0 ? amplitude * lastPhasor[ch][0] : 0.0f;
+    float* const low = lowBand[ch];
+    float* const high = highBand[ch];
+    float partialLow = 0.0f, partialHigh = 0.0f;
+
+    const LowMirror& mirror = lowMirror[ch];
+    if (mirror.peak != 0)
     {
-        lowBand[ch][0] = share * (lowBand[ch][owner] + lowBand[ch][halfSize + owner]);
-        highBand[ch][0] = share * (highBand[ch][owner] + highBand[ch][halfSize + owner]);
+        // The analysis took the lowest partial's shares out of bin 0 with
+        // its image (see removeLowMirror): they go back at its running
+        // phase, and bin 0 keeps what else it holds, unless that is no more
+        // than the take-out leaves.
+        const int q = mirror.peak;
+        const double position = mirror.position;
+        partialLow = lowDcShare (q, position, low[q], low[halfSize + q]);
+        partialHigh = lowDcShare (q, position, high[q], high[halfSize + q]);
+        if (mag[0] <= takeOutResidue * (float) std::abs (windowShare ((double) q - position, -position)) * mag[q])
+            own = 0.0f;
     }
     else
     {
-        const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
-        const float amplitude = outputGain * (shaped ? shapedMagnitude[ch][0] : mag[0]);
-        const float dc = binPeak[0] == 0 ? amplitude * lastPhasor[ch][0] : 0.0f;
-        const float lowShare = frameBandMask[0];
-        lowBand[ch][0] = lowShare * dc;
-        highBand[ch][0] = (1.0f - lowShare) * dc;
+        // The partial nearest bin 0: its region's peak, or, where bin 0 was
+        // taken for a peak of its own, the first steady partial within
+        // dcReach bins; followed only where it explains what bin 0 holds
+        // (noise, or a DC of its own, holds more), in place of its analysed
+        // value.
+        int owner = binPeak[0];
+        for (int q = 1; owner == 0 && q <= dcReach && q < geometry.activeBins; ++q)
+            if (partialPosition[q] >= 0.0f)
+                owner = q;
+        const float share = owner != 0 && partialPosition[owner] >= 0.0f ? dcShare (owner, partialPosition[owner]) : 0.0f;
+        if (share != 0.0f && mag[0] <= (float) explainedShare * sqrtTwo * std::abs (share) * mag[owner])
+        {
+            partialLow = share * (low[owner] + low[halfSize + owner]);
+            partialHigh = share * (high[owner] + high[halfSize + owner]);
+            own = 0.0f;
+        }
     }
-    lowBand[ch][halfSize] = highBand[ch][halfSize] = 0.0f;
+
+    const float lowShare = frameBandMask[0];
+    low[0] = partialLow + lowShare * own;
+    high[0] = partialHigh + (1.0f - lowShare) * own;
+    low[halfSize] = high[halfSize] = 0.0f;
+}
+
+void ShifterVoice::restoreLowMirror (int ch)
+{
+    // The analysis took the lowest partial's mirror image out of the low bins
+    // (removeLowMirror); the frame holds the partial as it should only with
+    // the image back, turning the other way from the partial's running
+    // phase: addLowMirror of O_q, the partial's output value at its peak q
+    // in each band. Left out of bins whose partial it is not, or left in at
+    // its analysed phase while the bins follow the partial's, the image
+    // changed with every analysis, and the frames between two analyses
+    // carried it differently (a sine on bin 1.17 at +12 st left a line 50 dB
+    // under it at half the synthesis rate).
+    const LowMirror& mirror = lowMirror[ch];
+    if (mirror.peak == 0)
+        return;
+    const int q = mirror.peak;
+    const SplitSpectrum<float> low (lowBand[ch], halfSize);
+    const SplitSpectrum<float> high (highBand[ch], halfSize);
+    addLowMirror (low, mirror, low.re[q], low.im[q], 1.0f);
+    addLowMirror (high, mirror, high.re[q], high.im[q], 1.0f);
 }
 
 void ShifterVoice::modelLowSkirt (int ch)
@@ -958,9 +1033,12 @@ void ShifterVoice::modelLowSkirt (int ch)
     // output value O_q in each band: O_q times the window's share at k - f,
     // and i conj (O_q) times its share at k + f (the pairs being the
     // complex values turned by pi/4), each turned by the frame's sampling,
-    // pi (k -+ q) / N.
+    // pi (k -+ q) / N. Where the analysis took that partial's image out
+    // (see removeLowMirror) the bins hold its skirt alone, and the image is
+    // back at its running phase already (restoreLowMirror): modelled again,
+    // the skirt kept lines 60 dB under a sine on bin 5.
     const int q = skirtPartial;
-    if (q == 0)
+    if (q == 0 || q == lowMirror[ch].peak)
         return;
     const float* mag = magnitude[ch];
     const SplitSpectrum<float> low (lowBand[ch], halfSize);

@@ -75,14 +75,12 @@ TEST (ShifterVoice, ShiftedSpeechCarriesNoForeignNarrowLines)
     {
         float semitones;
         bool timbreOpen;
-        // Not yet mended, at +12 st below 96 kHz: the timbre side closed, a
-        // line at 2772 Hz at 44.1 kHz (twice 1386 Hz, near bin 64 of the
-        // frame) at -85 dBFS; open, lines at 791 Hz (44.1 kHz) and 2561 Hz
-        // (48 kHz) at -82 dBFS, each 375 Hz (at 48 kHz the synthesis rate)
-        // below a harmonic.
+        // Not yet mended, at +12 st below 96 kHz with the timbre side open:
+        // lines at 791 Hz (44.1 kHz) and 2561 Hz (48 kHz) at -82 dBFS, each
+        // 375 Hz (at 48 kHz the synthesis rate) below a harmonic.
         double belowNinetySixKhzDbfs = limitDbfs;
     };
-    const Case cases[] = { { -12.0f, false }, { -5.0f, false }, { 3.0f, false }, { 7.0f, false }, { 12.0f, false, -84.0 }, { -12.0f, true }, { -5.0f, true }, { 3.0f, true }, { 7.0f, true }, { 12.0f, true, -80.0 } };
+    const Case cases[] = { { -12.0f, false }, { -5.0f, false }, { 3.0f, false }, { 7.0f, false }, { 12.0f, false }, { -12.0f, true }, { -5.0f, true }, { 3.0f, true }, { 7.0f, true }, { 12.0f, true, -80.0 } };
 
     for (double sr : { 44100.0, 48000.0, 96000.0 })
     {
@@ -150,11 +148,14 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
         double limitDbfs;
     };
     // Not yet mended, in the order they are looked up:
-    // - sines within 3 bins of DC (20 .. 70 Hz at N = 2048) leave lines up to
-    //   -56 dBFS above ratio 1, most at the synthesis rate's multiples, and up
-    //   to -54 dBFS below it (before their mirror images were taken out of
-    //   the lowest bins and DC followed the shifted partial: -20 dBFS at the
-    //   sine's own frequency at +12 st);
+    // - sines within 3 bins of DC (20 .. 70 Hz at N = 2048) halfway between
+    //   two bins (1.5, 2.5), where the lowest partial's mirror image is left
+    //   in, leave lines up to -85.8 dBFS, most of them in the first frames,
+    //   before the partial counts as steady (before the image was taken out
+    //   of the low bins and put back at the partial's running phase: up to
+    //   -54 dBFS at every shift, most at multiples of half the synthesis
+    //   rate; before DC followed the shifted partial: -20 dBFS at the sine's
+    //   own frequency at +12 st);
     // - below ratio 1: at 96 kHz the highest sines leave lines up to
     //   -83 dBFS (-12 st at 36 kHz, -5 st at 43 kHz), and sines
     //   near the band split lines near DC up to -87 dBFS (they reached
@@ -166,10 +167,7 @@ TEST (ShifterVoice, ShiftedSinesCarryNoForeignNarrowLines)
     //   -77 dBFS (at 44.1 kHz a sine on bin 31, 668 Hz, lines
     //   180 .. 470 Hz from its shifted tone).
     const Known known[] = {
-        { 3.0f, 0.0, true, -62.0 },
-        { 7.0f, 0.0, true, -57.0 },
-        { 12.0f, 0.0, true, -55.0 },
-        { 0.0f, 0.0, true, -53.0 },
+        { 0.0f, 0.0, true, -85.0 },
         { -5.0f, 0.0, false, -82.0 },
         { -12.0f, 0.0, false, -82.0 },
         { 0.0f, 0.0, false, -87.0 },
@@ -216,22 +214,28 @@ TEST (ShifterVoice, SinesOnWholeBinsKeepTheirSkirtsWithThem)
 
 TEST (ShifterVoice, BassFundamentalsShiftWithoutLinesOfTheirOwn)
 {
-    // A0 and E1 lie one to two bins above DC at N = 2048, where each shares
-    // the lowest bins with its mirror image: neither may come out with a
-    // line at its own frequency nor sidebands of its shifted tone. Not yet
-    // at -90 dBFS: A0 at 48 kHz (bin 1.17) keeps lines at multiples of the
-    // synthesis rate, up to -57 dBFS at +12 st, and below ratio 1 both keep
-    // lines up to -55 dBFS.
-    constexpr double aboveOneDbfs = -55.0;
-    constexpr double belowOneDbfs = -53.0;
+    // Bass notes from A0 to D3 lie half a bin to seven bins above DC at
+    // N = 2048, where each shares the lowest bins with its mirror image,
+    // which reaches the bins of the note's skirt as much as the note does:
+    // none may come out with a line at its own frequency nor sidebands of
+    // its shifted tone, at any shift. (Before the image was taken out and put
+    // back at the note's running phase: C#2 at +7 and +12 st -41 dBFS, A1
+    // and E2 -45 .. -60 dBFS below ratio 1, A0 -57 dBFS at +12 st.)
+    constexpr double limitDbfs = -90.0;
+    // Not yet at -90 dBFS: A0 at 48 kHz (bin 1.17) above ratio 1, -86.8 dBFS
+    // at +3 st, from the frames before the note counts as steady (over a
+    // longer steady stretch the lines fall by as much as it is longer).
+    constexpr double lowestNoteDbfs = -85.0;
+    const auto limitFor = [&] (double sampleRate, double hz, float st)
+    { return sampleRate == 48000.0 && hz < 30.0 && st > 0.0f ? lowestNoteDbfs : limitDbfs; };
     for (double sampleRate : { 44100.0, 48000.0 })
-        for (double hz : { 27.5, 41.2 })
+        for (double hz : { 27.5, 41.2, 55.0, 69.3, 82.41, 110.0, 146.83 })
             for (float st : { -12.0f, -5.0f, 3.0f, 7.0f, 12.0f })
             {
                 SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << hz << " Hz at " << st << " st");
                 const float ratio = voice::ratioFromSemitones (st);
                 const auto line = measure::sineLine (2048, sampleRate, hz, ratio, 1.0f);
-                EXPECT_LT (line.levelDbfs, st > 0.0f ? aboveOneDbfs : belowOneDbfs) << "line at " << line.hz << " Hz";
+                EXPECT_LT (line.levelDbfs, limitFor (sampleRate, hz, st)) << "line at " << line.hz << " Hz";
             }
 }
 
