@@ -8,6 +8,10 @@
 
 namespace
 {
+    // Under a parallel test run the server and JUCE's message loop may both
+    // wait for a core for seconds.
+    constexpr int loadedMachineMs = 20000;
+
     struct ClickRecorder : juce::Component
     {
         void mouseDown (const juce::MouseEvent& e) override { downs.add (e.mods); }
@@ -53,8 +57,9 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     RealInput::releaseKey ("Control_L");
 
     RealInput::settleUntil ([&]
-                            { return window.recorder.downs.size() >= 2; });
-    ASSERT_EQ (window.recorder.downs.size(), 2);
+                            { return window.recorder.downs.size() >= 2; },
+                            loadedMachineMs);
+    ASSERT_EQ (window.recorder.downs.size(), 2) << "clicks lost";
     EXPECT_TRUE (window.recorder.downs[0].isRightButtonDown());
     EXPECT_FALSE (window.recorder.downs[0].isCtrlDown());
     EXPECT_TRUE (window.recorder.downs[1].isLeftButtonDown());
@@ -65,16 +70,18 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     // the window's last event, older than the last focus change when other
     // windows came and went), and the entry then never takes the focus: give
     // the window the focus first, as a window manager would.
-    ASSERT_TRUE (RealInput::focusWindowOf (window)) << "the window did not get the X input focus";
+    ASSERT_TRUE (RealInput::focusWindowOf (window, loadedMachineMs)) << "the window did not get the X input focus";
     RealInput::moveTo (window.entry, { 100, 15 });
     RealInput::click (1);
-    EXPECT_TRUE (RealInput::settleUntil ([&]
-                                         { return window.entry.hasKeyboardFocus (false); }))
+    ASSERT_TRUE (RealInput::settleUntil ([&]
+                                         { return window.entry.hasKeyboardFocus (false); },
+                                         loadedMachineMs))
         << "the click did not focus the entry";
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
     RealInput::releaseKey ("Return");
     RealInput::settleUntil ([&]
-                            { return window.returned.isNotEmpty(); });
-    EXPECT_EQ (window.returned, "12/2*3+-.");
+                            { return window.returned.isNotEmpty(); },
+                            loadedMachineMs);
+    EXPECT_EQ (window.returned, "12/2*3+-.") << "the entry holds \"" << window.entry.getText() << "\"";
 }
