@@ -95,6 +95,7 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       frequencyWander (size / 2),
       peakLevel (size / 2),
       partialPosition (size / 2),
+      sharePosition (size / 2),
       peakTurn (size),
       centreTurn (size),
       binAge (size / 2),
@@ -144,6 +145,7 @@ void ShifterVoice::clearSignalState()
     clearArray<float> (frequencyWander, halfSize, 1.0f);
     clearArray<float> (peakLevel, halfSize);
     clearArray<float> (partialPosition, halfSize, -1.0f);
+    clearArray<float> (sharePosition, halfSize, -1.0f);
     clearArray<float> (peakTurn, n);
     rings.clear (targetRatio);
     framePhase = 0.0;

@@ -135,12 +135,13 @@ private:
     void measureSteadiness(); // [audio]
     double steadyPartialAt (int peak, float wanderLimit) const; // [audio]
     double measuredBin (int bin) const; // [audio]
-    void findSteadyPartials(); // [audio]
+    void findSteadyPartials (bool analysed); // [audio]
     int placeLowPeaks(); // [audio]
     int lowestPartial (int end) const; // [audio]
     void joinLowSkirt (int end); // [audio]
     void findLowestPartial(); // [audio]
     float spacingTolerance() const; // [audio]
+    double sharedPosition (int peak) const; // [audio]
     bool inNeighbourPartial (int bin, float spacing) const; // [audio]
     void splitPartials(); // [audio]
     void unlockOtherPartials(); // [audio]
@@ -256,6 +257,7 @@ private:
     OwnedBuffer<float> frequencyWander; // N/2: how far each bin's advance turns between analyses (smoothed sine)
     OwnedBuffer<float> peakLevel; // N/2: the summed magnitudes of which peaks are found
     OwnedBuffer<float> partialPosition; // N/2: the steady partial each peak holds, in bins, else -1 (steadyPartialAt)
+    OwnedBuffer<float> sharePosition; // N/2: partialPosition smoothed over analyses, else -1 (see findSteadyPartials)
     OwnedBuffer<float> peakTurn; // N (phasors): each bin's running phasor over its analysed one
     OwnedBuffer<float> centreTurn; // N (phasors): each bin centre's turn at centreTurnBin per bin (see findSteadyPartials)
     float centreTurnBin = -1.0f; // the turn per bin it was made for; negative for none

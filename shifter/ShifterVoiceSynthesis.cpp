@@ -40,10 +40,22 @@ namespace
     // a frame and a half later.
     constexpr int onsetReach = 12;
     // Two neighbouring bins whose measured frequencies lie closer than this
-    // (in bins) hold the same partial, for the peak search.
-    constexpr float samePartialBins = 0.75f;
+    // (in bins) hold the same partial, for the peak search: a bin between
+    // two notes 1.4 bins apart measures up to a bin from the steadier one
+    // beside it as they beat, and at three quarters of a bin it took the
+    // peak from it now and then.
+    constexpr float samePartialBins = 1.0f;
     // The share of each analysis's movement in a bin's running measure of it.
     constexpr float wanderShare = 0.3f;
+    // The share of each analysis's measured position in a steady partial's
+    // running position for its shares (see findSteadyPartials): the beat of
+    // a neighbour one and a half bins away swings the measure by up to a
+    // sixth of a bin, every five or six analyses at N = 2048 and 48 kHz; the
+    // running position keeps a sixth of that.
+    constexpr float positionShare = 0.15f;
+    // A measured position this far (in bins) from the running one starts it
+    // afresh: the partial has moved.
+    constexpr float positionJump = 0.25f;
     // Half the width, in bins, of the sine window's main lobe: a partial puts
     // a share in the bins closer than this.
     constexpr double mainLobe = 1.5;
@@ -327,6 +339,7 @@ void ShifterVoice::findPeakRegions()
     const bool shifting = geometry.ratio < 1.0f || geometry.ratio > 1.0f;
     if (shifting)
         sumAdvances();
+    const bool analysed = peaksStale;
     if (peaksStale)
     {
         peaksStale = false;
@@ -378,7 +391,7 @@ void ShifterVoice::findPeakRegions()
     }
 
     if (geometry.ratio > 1.0f)
-        findSteadyPartials();
+        findSteadyPartials (analysed);
     else if (shifting)
         findLowestPartial();
     if (shifting)
@@ -503,12 +516,21 @@ float ShifterVoice::spacingTolerance() const
     return spacingTurn < 0.49f * piFloat ? std::tan (spacingTurn) : 0.0f;
 }
 
-void ShifterVoice::findSteadyPartials()
+void ShifterVoice::findSteadyPartials (bool analysed)
 {
     // steadyPartialAt for every bin. Most steady peaks of a rich spectrum are
     // side lobes of the partials around, measuring those partials more than
     // a bin away: their advances are first held against the bin's own turn,
     // which takes no arc tangent.
+    // A partial's measured position swings with the beat of its neighbours'
+    // skirts in its peak bin, and the shares it puts in the bins beside it,
+    // told from that position by the window's shape, swung with it (by a
+    // third for a sixth of a bin); what they missed stayed at the other
+    // partial's pitch and beat with it (the top note of C3-E3-G3 at +3 st
+    // swung by 1 dB). The shares take the position smoothed over the
+    // analyses since the peak last moved (sharePosition); whether a bin
+    // holds only its neighbours' shares is still told from the position as
+    // measured.
     const float binTurn = turnPerBin (advanceSpan, analysisFraming, frameSize());
     const float wanderLimit = steadyPeakWander * binTurn;
     const float reachTurn = (float) peakReach * binTurn;
@@ -547,6 +569,13 @@ void ShifterVoice::findSteadyPartials()
                 continue;
         }
         partialPosition[k] = (float) steadyPartialAt (k, wanderLimit);
+    }
+    if (! analysed)
+        return;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float at = partialPosition[k], was = sharePosition[k];
+        sharePosition[k] = at < 0.0f || was < 0.0f || std::abs (at - was) > positionJump ? at : was + positionShare * (at - was);
     }
 }
 
@@ -656,6 +685,15 @@ double ShifterVoice::measuredBin (int bin) const
     const double turn = std::atan2 ((double) summedAdvance[bin + halfSize], (double) summedAdvance[bin]);
     const double binRate = twoPi / (double) frameSize();
     return rateNearBin (turn, binRate * (double) bin, frameHop) / binRate;
+}
+
+double ShifterVoice::sharedPosition (int peak) const
+{
+    // The position a steady peak's shares are told from: the running one
+    // where it has one (see findSteadyPartials), else as measured; -1 where
+    // the peak holds no steady partial.
+    const double at = partialPosition[peak];
+    return at >= 0.0 && sharePosition[peak] >= 0.0f ? (double) sharePosition[peak] : at;
 }
 
 bool ShifterVoice::inNeighbourPartial (int bin, float spacing) const
@@ -898,7 +936,7 @@ void ShifterVoice::addNeighbourShares (int ch)
     const SplitSpectrum<float> high (highBand[ch], halfSize);
     for (int q = 0; q < active; ++q)
     {
-        const double at = partialPosition[q];
+        const double at = sharedPosition (q);
         if (at < 0.0)
             continue;
 
