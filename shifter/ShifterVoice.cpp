@@ -103,7 +103,8 @@ ShifterVoice::ShifterVoice (int size, float sampleRate)
       ratioHistory (size),
       binRestart (size / 2),
       binPeak (size / 2),
-      phaseMode (size / 2)
+      phaseMode (size / 2),
+      neighbourShares (sharesPerPartial * (size / 2))
 {
     synthesisHop = geometry.synthesisHop;
     outputGain = gainTimesSize / (float) size;

@@ -147,6 +147,7 @@ private:
     void unlockOtherPartials(); // [audio]
     void synthesise (int channel); // [audio]
     bool movesShares() const; // [audio]
+    void findNeighbourShares(); // [audio]
     void addNeighbourShares (int channel); // [audio]
     void keepDcBinReal (int channel); // [audio]
     void modelLowSkirt (int channel); // [audio]
@@ -292,6 +293,19 @@ private:
     };
     OwnedBuffer<std::int32_t> binPeak;
     OwnedBuffer<std::uint8_t> phaseMode;
+
+    // The bins in the main lobe of a neighbouring peak's partial, found once a
+    // synthesis for all channels (findNeighbourShares): the peak, the bin, the
+    // partial the bin follows and the window's share of the peak in the bin.
+    // A partial's main lobe (under 1.5 bins either side) holds at most three.
+    struct NeighbourShare
+    {
+        std::int32_t peak, bin, follows;
+        float share;
+    };
+    static constexpr int sharesPerPartial = 3;
+    OwnedBuffer<NeighbourShare> neighbourShares; // 3 N/2
+    int neighbourShareCount = 0;
     bool peaksStale = true; // an analysis or a new activeBins since binPeak was built
     // The span (frame samples) of the advances frequencyWander last took in,
     // and the analyses still to come before it compares advances again.

@@ -173,6 +173,8 @@ void ShifterVoice::synthesiseFrame()
     if (geometry.ratio > 1.0f)
         partials = { binPeak, partialPosition };
     coherenceGain.beginFrame (steady, synthesisHop, analysisCounter < synthesisHop || analysisCounter > geometry.analysisAgeLimit, magnitudeSum, partials, geometry.activeBins);
+    if (movesShares())
+        findNeighbourShares();
     for (int ch = 0; ch < channelCount; ++ch)
         synthesise (ch);
     coherenceGain.endFrame (geometry.ratio != 1.0f ? partialBandMask : frameBandMask, geometry.activeBins);
@@ -914,7 +916,7 @@ bool ShifterVoice::movesShares() const
     return geometry.ratio > 1.0f && ! bridge.fading();
 }
 
-void ShifterVoice::addNeighbourShares (int ch)
+void ShifterVoice::findNeighbourShares()
 {
     // A bin in the main lobe of a neighbouring peak's partial holds a share of
     // that partial too, and sounds it at the phase of the partial it follows
@@ -922,18 +924,13 @@ void ShifterVoice::addNeighbourShares (int ch)
     // out off its partial's pitch, beating with it (the middle note of a close
     // low chord swung by up to 5 dB at +3 st). The share is estimated from the
     // neighbour peak's analysed value and the sine window's response at the
-    // bin (bins alternate in sign, their phases being taken less pi k), never
-    // more than the bin holds, and moved from the bin's turn to the peak's.
+    // bin (bins alternate in sign, their phases being taken less pi k). Which
+    // bins hold such a share, and the window's part of it, the channels share.
+    static_assert (2.0 * mainLobe <= (double) sharesPerPartial);
     const int active = geometry.activeBins;
-    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
-    const float* mag = magnitude[ch];
-    const float* source = shaped ? shapedMagnitude[ch] : mag;
-    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
-    const SplitSpectrum<const float> turn (peakTurn, halfSize);
     const SplitSpectrum<const float> sum (summedAdvance, halfSize);
     const float spacing = spacingTolerance();
-    const SplitSpectrum<float> low (lowBand[ch], halfSize);
-    const SplitSpectrum<float> high (highBand[ch], halfSize);
+    int count = 0;
     for (int q = 0; q < active; ++q)
     {
         const double at = sharedPosition (q);
@@ -946,30 +943,49 @@ void ShifterVoice::addNeighbourShares (int ch)
             const double offset = (double) j - at;
             if (follows == q || std::abs (offset) >= mainLobe || advancesAgree (sum, q, follows, spacing))
                 continue;
-
-            float share = (float) windowShare ((double) q - at, offset);
-            const float size = std::abs (share) * mag[q];
-            if (size > mag[j])
-                share *= mag[j] / size;
-
-            // The share's output value, turned by the peak's turn into the
-            // peak's partial's bands, less the same turned by the bin's into
-            // the bin's bands (see splitPartials).
-            const float amplitude = outputGain * share * mag[q] * (source[j] / (mag[j] + epsilon));
-            const float xr = amplitude * last.re[q], xi = amplitude * last.im[q];
-            const float peakLow = partialBandMask[q], binLow = partialBandMask[j];
-            const auto add = [&] (float lowShare, float sign, int from) // [audio]
-            {
-                const float tr = sign * turn.re[from], ti = sign * turn.im[from];
-                const float cr = xr * tr - xi * ti, ci = xr * ti + xi * tr;
-                low.re[j] += lowShare * cr;
-                low.im[j] += lowShare * ci;
-                high.re[j] += (1.0f - lowShare) * cr;
-                high.im[j] += (1.0f - lowShare) * ci;
-            };
-            add (peakLow, 1.0f, q);
-            add (binLow, -1.0f, follows);
+            neighbourShares[count++] = { q, j, follows, (float) windowShare ((double) q - at, offset) };
         }
+    }
+    neighbourShareCount = count;
+}
+
+void ShifterVoice::addNeighbourShares (int ch)
+{
+    // Each share found (findNeighbourShares), never more than the bin holds,
+    // is moved from the bin's turn to the peak's.
+    const bool shaped = appliedFormantFactor < 1.0f || appliedFormantFactor > 1.0f;
+    const float* mag = magnitude[ch];
+    const float* source = shaped ? shapedMagnitude[ch] : mag;
+    const SplitSpectrum<const float> last (lastPhasor[ch], halfSize);
+    const SplitSpectrum<const float> turn (peakTurn, halfSize);
+    const SplitSpectrum<float> low (lowBand[ch], halfSize);
+    const SplitSpectrum<float> high (highBand[ch], halfSize);
+    const NeighbourShare* const shares = neighbourShares;
+    for (int s = 0; s < neighbourShareCount; ++s)
+    {
+        const int q = shares[s].peak, j = shares[s].bin, follows = shares[s].follows;
+        float share = shares[s].share;
+        const float size = std::abs (share) * mag[q];
+        if (size > mag[j])
+            share *= mag[j] / size;
+
+        // The share's output value, turned by the peak's turn into the
+        // peak's partial's bands, less the same turned by the bin's into
+        // the bin's bands (see splitPartials).
+        const float amplitude = outputGain * share * mag[q] * (source[j] / (mag[j] + epsilon));
+        const float xr = amplitude * last.re[q], xi = amplitude * last.im[q];
+        const float peakLow = partialBandMask[q], binLow = partialBandMask[j];
+        const auto add = [&] (float lowShare, float sign, int from) // [audio]
+        {
+            const float tr = sign * turn.re[from], ti = sign * turn.im[from];
+            const float cr = xr * tr - xi * ti, ci = xr * ti + xi * tr;
+            low.re[j] += lowShare * cr;
+            low.im[j] += lowShare * ci;
+            high.re[j] += (1.0f - lowShare) * cr;
+            high.im[j] += (1.0f - lowShare) * ci;
+        };
+        add (peakLow, 1.0f, q);
+        add (binLow, -1.0f, follows);
     }
 }
 
