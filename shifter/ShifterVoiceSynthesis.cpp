@@ -931,12 +931,9 @@ void ShifterVoice::findNeighbourShares()
     const SplitSpectrum<const float> sum (summedAdvance, halfSize);
     const float spacing = spacingTolerance();
     int count = 0;
-    for (int q = 0; q < active; ++q)
+    const auto addShares = [&] (int q) // [audio]
     {
         const double at = sharedPosition (q);
-        if (at < 0.0)
-            continue;
-
         for (int j = std::max (q - 2, 1); j <= std::min (q + 2, active - 1); ++j)
         {
             const int follows = phaseMode[j] == lockToPeak ? binPeak[j] : j;
@@ -945,6 +942,18 @@ void ShifterVoice::findNeighbourShares()
                 continue;
             neighbourShares[count++] = { q, j, follows, (float) windowShare ((double) q - at, offset) };
         }
+    };
+    // The partials four bins at a time (few bins hold one; a position that
+    // is not negative counts, as one that is not a number would); the lanes
+    // past activeBins are left out.
+    const float* const position = partialPosition;
+    for (int k = 0; k < active; k += 4)
+    {
+        int partials = _mm_movemask_ps (_mm_cmpnlt_ps (_mm_loadu_ps (position + k), _mm_setzero_ps()));
+        if (active - k < 4)
+            partials &= (1 << (active - k)) - 1;
+        for (; partials != 0; partials &= partials - 1)
+            addShares (k + __builtin_ctz ((unsigned) partials));
     }
     neighbourShareCount = count;
 }
