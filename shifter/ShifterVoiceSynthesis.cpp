@@ -568,51 +568,27 @@ void ShifterVoice::findSteadyPartials (bool analysed)
         }
         centreTurnBin = binTurn;
     }
-    const auto place = [&] (int k) // [audio]
+    for (int k = 0; k < bins; ++k)
     {
         partialPosition[k] = -1.0f;
         if (binPeak[k] != k || phaseMode[k] != advancePhase || binAge[k] < settledAge || frequencyWander[k] > wanderLimit)
-            return;
+            continue;
         if (screened)
         {
             const float cr = centre.re[k], ci = centre.im[k];
             const float dr = sum.re[k] * cr + sum.im[k] * ci;
             const float di = sum.im[k] * cr - sum.re[k] * ci;
             if (! (dr > 0.0f && std::abs (di) <= reach * dr))
-                return;
+                continue;
         }
         partialPosition[k] = (float) steadyPartialAt (k, wanderLimit);
-    };
-    // Four bins at a time, only the settled peaks running on, their
-    // frequencies not wandering, taken one by one; the rest none.
-    // (the arrays held in locals: the byte loads could otherwise reread them)
-    const std::int32_t* const peaks = binPeak;
-    const std::uint8_t* const modes = phaseMode;
-    const std::uint8_t* const ages = binAge;
-    const float* const wander = frequencyWander;
-    float* const position = partialPosition;
-    const __m128i older = _mm_set1_epi32 (settledAge - 1);
-    const __m128 limit = _mm_set1_ps (wanderLimit);
-    int k = 0;
-    for (; k + 4 <= bins; k += 4)
-    {
-        const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3));
-        const __m128 isPeak = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (peaks + k)), index));
-        const __m128 settled = _mm_castsi128_ps (_mm_cmpgt_epi32 (widenBytes (ages + k), older));
-        const __m128 still = _mm_cmpngt_ps (_mm_loadu_ps (wander + k), limit);
-        int candidates = _mm_movemask_ps (_mm_and_ps (_mm_and_ps (isPeak, laneEquals (modes + k, advancePhase)), _mm_and_ps (settled, still)));
-        _mm_storeu_ps (position + k, _mm_set1_ps (-1.0f));
-        for (; candidates != 0; candidates &= candidates - 1)
-            place (k + __builtin_ctz ((unsigned) candidates));
     }
-    for (; k < bins; ++k)
-        place (k);
     if (! analysed)
         return;
-    for (int j = 0; j < bins; ++j)
+    for (int k = 0; k < bins; ++k)
     {
-        const float at = partialPosition[j], was = sharePosition[j];
-        sharePosition[j] = at < 0.0f || was < 0.0f || std::abs (at - was) > positionJump ? at : was + positionShare * (at - was);
+        const float at = partialPosition[k], was = sharePosition[k];
+        sharePosition[k] = at < 0.0f || was < 0.0f || std::abs (at - was) > positionJump ? at : was + positionShare * (at - was);
     }
 }
 
