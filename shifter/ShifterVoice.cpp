@@ -174,6 +174,12 @@ void ShifterVoice::clearSignalState()
 
     analysisCounter = synthesisCounter = 0;
     analysisBroughtForward = 0;
+    ageSum = 0.0;
+    agedSyntheses = agedHops = 0;
+    ageRatio = 0.0f;
+    agesLooked = false;
+    leadInSettled = false;
+    frameMoveDue = 0.0;
     squeezedFrames = 0;
     bridge.reset();
     coherenceGain.reset();
@@ -287,6 +293,7 @@ void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
         analysisSpan = analysisCounter - analysisBroughtForward;
         analysisCounter = analysisBroughtForward = 0;
         analyse();
+        alignFrames();
     }
 
     // 3. A synthesis when its hop is due, or at once after a jump: the frame
@@ -305,6 +312,7 @@ void ShifterVoice::finishFrame (const float* in, float* out, bool jumped)
     {
         synthesisCounter = 0;
         const bool refreshed = analysisCounter > geometry.analysisAgeLimit && ! jumped;
+        noteAnalysisAge (refreshed);
         if (refreshed)
             refreshForSynthesis();
         synthesiseFrame();

@@ -165,6 +165,11 @@ private:
     double steadyLeadIn() const; // [audio]
     void measurePlacedSpan (double readStart); // [audio]
     void updateGeometry(); // [audio]
+    // The age of the analysis a synthesis uses, noted (0 where it analyses
+    // afresh); and after each analysis, the frames moved against the
+    // analyses where those ages stray from the mean the lead-in allows for.
+    void noteAnalysisAge (bool refreshed); // [audio]
+    void alignFrames(); // [audio]
     void advanceSynthesisHop(); // [audio]
     void applyRatioJump(); // [audio]
     CrossFade placeCrossFade() const; // [audio]
@@ -346,6 +351,20 @@ private:
     // Otherwise the next frame is placed one analysis hop of reading on.
     double placedSpan = 0.0;
     bool spanPlaced = false;
+    // The syntheses' analysis ages over the analysis hops since the last
+    // look (see alignFrames), at ageRatio, and whether they were looked at
+    // since that ratio came.
+    double ageSum = 0.0;
+    int agedSyntheses = 0;
+    int agedHops = 0;
+    float ageRatio = 0.0f;
+    bool agesLooked = false;
+    // A move of the frames found due and waiting for an onset (frame
+    // samples; see alignFrames).
+    double frameMoveDue = 0.0;
+    // Whether the last frame was placed at the lead-in the ratio asks for:
+    // while it moves there, the ages say nothing of the steady places.
+    bool leadInSettled = false;
     // Frames left whose high band goes under W1 because a frame was read out
     // of its steady shape (see synthesiseFrame).
     int squeezedFrames = 0;

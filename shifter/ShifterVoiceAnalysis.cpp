@@ -21,6 +21,10 @@ namespace
     // the beat of steady partials moves a peak (the peaks of a close low
     // chord grow by 4 to 6 at times), far less than a burst out of silence.
     constexpr float onsetGrowth = 16.0f;
+    // Analyses after an onset in which the sound may still swell (see
+    // updateAges): a frame and a half, as long as a 20 ms sound that starts
+    // entering a frame takes to leave it.
+    constexpr int swellAnalyses = 12;
 
     // The scale of a bin whose envelope position k * F lies beyond the spectrum.
     constexpr float outsideEnvelopeScale = 0.01f;
@@ -375,10 +379,25 @@ void ShifterVoice::updateAges()
     // more than its threshold. The 8-bit age stays at 255 once there: a bin
     // that old is as settled as any (see ShifterVoice::steadyPartialAt).
     // The onset age counts the same way from the last growth by onsetGrowth.
+    // Away from ratio 1, within swellAnalyses after an onset, a bin's
+    // further growth does not restart it: there a running phase turns r
+    // times as fast as the analysed one, so a bin restarted while it already
+    // sounds meets the frames before it out of phase. As a sound swelled,
+    // every analysis restarted it and its rise cancelled, which left the
+    // sound late (Hann-gated tone bursts of 40 to 160 ms came 1 to 3 ms late
+    // at N = 2048 and up to 11 ms at N = 8192, 48 kHz). The onset itself,
+    // out of near silence, has nothing to cancel; and a steady sound's
+    // transients (the beat of a close chord, noise) restart its bins as
+    // before, which keeps their phases from drifting. The lowest bins, where
+    // the lowest partial's peak and mirror image are looked for (see
+    // findLowestPartial), restart as before too: left running while a low
+    // sine swelled in, its peak met the image put back at its running phase
+    // askew, and lines near DC stayed (up to -62 dBFS at +12 st).
     // (held in locals: the byte stores could otherwise change what is read)
     const int bins = geometry.activeBins;
     const float* const grown = growth;
     const float* const threshold = tables.transientThreshold;
+    const bool shifting = geometry.ratio < 1.0f || geometry.ratio > 1.0f;
     std::uint8_t* const age = binAge;
     std::uint8_t* const restart = binRestart;
     std::uint8_t* const onset = onsetAge;
@@ -387,8 +406,11 @@ void ShifterVoice::updateAges()
         onset[k] = grown[k] > onsetGrowth ? 0 : (std::uint8_t) (onset[k] + (onset[k] < 255 ? 1 : 0));
         if (grown[k] > threshold[k])
         {
+            if (! shifting || k < lowMirrorPeaks || onset[k] == 0 || onset[k] >= swellAnalyses)
+                restart[k] = restartedNow | restartPending;
+            else
+                restart[k] = (std::uint8_t) (restart[k] & restartPending);
             age[k] = 0;
-            restart[k] = restartedNow | restartPending;
         }
         else
         {

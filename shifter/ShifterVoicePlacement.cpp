@@ -18,6 +18,18 @@ namespace
     // within 25 % of its steady length.
     constexpr double maxLeadInStep = 0.25;
 
+    // The syntheses' analysis ages are looked at over this many analysis
+    // hops, many times the few in which the syntheses at a ratio of small
+    // whole numbers (2, 3 / 2, 4 / 3 ..) come back to the same places
+    // against the analyses (the first time, soon after the ratio settles,
+    // over fewer); and the frames are moved where the ages' mean is more
+    // than this share of a hop (0.44 ms) from the mean the lead-in allows
+    // for. Over 8 hops every time, the mean at ratios of no such numbers
+    // strayed that far now and then, and the frames were moved for nothing.
+    constexpr int ageHops = 32;
+    constexpr int firstAgeHops = 8;
+    constexpr double ageToleranceShare = 1.0 / 12.0;
+
     // After a ratio jump the old and new outputs cross-fade over N/32 output
     // samples (1.3 ms at 48 kHz with N = 2048, and the same time at the larger N
     // of higher rates), meeting in phase at its centre. Short, because two
@@ -83,6 +95,7 @@ void ShifterVoice::placeNextFrame()
         advanced += ratioAt (h);
     synthesisHop = hop;
     hopRemainder = 0.0f;
+    leadInSettled = leadIn == target;
     framePhase = advanced - hopEnd;
 }
 
@@ -136,6 +149,90 @@ void ShifterVoice::updateGeometry()
     geometry = FrameGeometry (frameSize(), targetRatio);
     synthesisHop = geometry.synthesisHop;
     peaksStale = true;
+}
+
+void ShifterVoice::noteAnalysisAge (bool refreshed)
+{
+    ageSum += refreshed ? 0.0 : (double) (analysisCounter - analysisBroughtForward);
+    ++agedSyntheses;
+}
+
+void ShifterVoice::alignFrames()
+{
+    // The lead-in allows for the mean age of the analyses the syntheses use
+    // (see steadyLeadIn), which holds where the syntheses fall anywhere
+    // against the analyses. At a ratio of small whole numbers p / q they
+    // come back to the same p places every q analyses, and where those
+    // places lie follows from where the frames and the analyses happened to
+    // start: at ratio 2 the ages were about 8 and 136 samples (N = 2048), 56
+    // short of the mean, and 400 ms bursts came 1.1 ms early. So where, over
+    // some hops at a steady ratio above 1, the ages' mean strays from the one
+    // allowed for, the frames from the next on start that much later or
+    // sooner (the lead-in then brings the syntheses along); the syntheses
+    // then fall about halfway between the places the analyses leave. The
+    // running phases turn by their bins' centres over the frame samples
+    // moved, so the moved frame meets the last one in phase within a few
+    // hundredths of a turn. The analyses stay where they are against the
+    // input: moved instead, they changed where the beats of a close chord
+    // fell against them, which its notes' steadiness turned out to depend
+    // on at +12 st.
+    const int hop = geometry.analysisHop;
+    const bool steady = leadInSettled && geometry.ratio > 1.0f && ! geometry.floored && geometry.analysisAgeLimit == hop - 1 && targetRatio == geometry.ratio && ! bridge.fading();
+    if (! steady || geometry.ratio != ageRatio || agedSyntheses == 0)
+    {
+        ageRatio = steady ? geometry.ratio : 0.0f;
+        ageSum = 0.0;
+        agedSyntheses = agedHops = 0;
+        agesLooked = false;
+        frameMoveDue = 0.0;
+        return;
+    }
+    if (frameMoveDue == 0.0)
+    {
+        if (++agedHops < (agesLooked ? ageHops : firstAgeHops))
+            return;
+        agesLooked = true;
+
+        const double stray = geometry.meanAnalysisAge() - ageSum / (double) agedSyntheses;
+        ageSum = 0.0;
+        agedSyntheses = agedHops = 0;
+        if (std::abs (stray) <= (double) hop * ageToleranceShare)
+            return;
+        frameMoveDue = std::round (stray) * (double) geometry.ratio;
+    }
+
+    // The move breaks the frames' overlap for a frame (a sine came out with
+    // lines at the synthesis rate's distance, 76 dB under it): it waits for
+    // an onset in the loudest bin, a sound starting, under which the break
+    // goes unheard; a steady sound keeps its frames where they are. (The
+    // quiet bins beside a steady sine grow sixteenfold now and then.)
+    const float* const level = magnitudeSum;
+    const auto loudest = std::max_element (level, level + std::max (geometry.activeBins, 1)) - level;
+    if (onsetAge[loudest] != 0)
+        return;
+
+    // In frame samples; a frame never starts before the read position.
+    const double moved = std::max (frameMoveDue, framePhase);
+    frameMoveDue = 0.0;
+    ageSum = 0.0;
+    agedSyntheses = agedHops = 0;
+    framePhase -= moved;
+    const double turnPerBin = twoPi * moved / (double) frameSize();
+    const double stepRe = std::cos (turnPerBin), stepIm = std::sin (turnPerBin);
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        const SplitSpectrum<float> running (outputPhasor[ch], halfSize);
+        double re = 1.0, im = 0.0;
+        for (int k = 0; k < geometry.activeBins; ++k)
+        {
+            const double rr = (double) running.re[k], ri = (double) running.im[k];
+            running.re[k] = (float) (rr * re - ri * im);
+            running.im[k] = (float) (rr * im + ri * re);
+            const double nextRe = re * stepRe - im * stepIm;
+            im = im * stepRe + re * stepIm;
+            re = nextRe;
+        }
+    }
 }
 
 void ShifterVoice::advanceSynthesisHop()

@@ -223,6 +223,7 @@ void ShifterVoice::synthesiseFrame()
     {
         const double readStart = framePhase;
         framePhase = 0.0;
+        leadInSettled = false;
         advanceSynthesisHop();
         spanPlaced = wasStretched || geometry.stretched();
         if (spanPlaced)

@@ -373,12 +373,12 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
     // analysed afresh there, bursts came 1.1 .. 2.7 ms late.
     // 43 and 48 st (ratios 12 and 16) lie beyond the length floor at N = 2048,
     // where bursts came 14..20 ms early before frames there were placed as
-    // below it. Not yet mended: the rows with a looser limit, above ratio 1:
-    // at whole ratios the syntheses keep one place against the analyses, so
-    // their age is not the mean the lead-in allows for (clicks at ratio 2
-    // 1.0 ms early), and at ratio 1.5 and 12 with the longer frames the
-    // bursts' smearing is lopsided (1.1 and 2.1 ms late).
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 0.1f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f, 1.5 }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f, 3.0 }, { 96000.0, -5.0f }, { 96000.0, 7.0f, 1.5 }, { 96000.0, 43.0f, 3.0 }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 0.5f }, { 192000.0, 1.0f }, { 192000.0, 7.0f } };
+    // below it. At whole ratios (12 st) the syntheses keep one place against
+    // the analyses: before the frames were moved to where the syntheses'
+    // ages average out, clicks at ratio 2 came 1.0 ms early. Before a
+    // swelling sound stopped restarting its bins, bursts at 7 and 43 st came
+    // 1.1 and 2.2 ms late at 96 kHz.
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 0.1f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f }, { 96000.0, -5.0f }, { 96000.0, 7.0f }, { 96000.0, 12.0f }, { 96000.0, 43.0f }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 0.5f }, { 192000.0, 1.0f }, { 192000.0, 7.0f }, { 192000.0, 12.0f } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
@@ -387,6 +387,49 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
             const auto d = measure::delay (n, c.sampleRate, voice::ratioFromSemitones (c.semitones), clicks);
             EXPECT_LT (std::abs (d.meanMs), c.maxMs);
         }
+}
+
+TEST (ShifterVoice, GatedTonesOfAnyLengthArriveNearTheReportedLatency)
+{
+    // Hann-gated tone bursts of 40 to 160 ms, as long as a frame or a few,
+    // come out N late within a millisecond at every N. Away from ratio 1 a
+    // bin's running phase turns r times as fast as its analysed one: while a
+    // sound swelled, each analysis restarted its bins out of phase with the
+    // frames before, its rise cancelled and it came 1 to 3 ms late at
+    // N = 2048 and up to 11 ms at N = 8192. Long bursts (400 ms), whose
+    // centroid their edges hardly move, show where the frames are placed:
+    // at whole ratios within half a millisecond (1.1 ms early at ratio 2
+    // before the frames were moved to where the syntheses' ages average
+    // out).
+    constexpr double maxOffsetMs = 1.0;
+    constexpr double maxPlacementMs = 0.5;
+    constexpr double longBurstSeconds = 0.4;
+    struct Case
+    {
+        int n;
+        double sampleRate;
+        float ratio;
+        double hz, seconds;
+        double maxMs = maxOffsetMs;
+    };
+    const Case cases[] = {
+        { 2048, 48000.0, 0.75f, 1000.0, 0.04 },
+        { 2048, 48000.0, 0.5f, 1000.0, 0.08 },
+        { 2048, 48000.0, 1.5f, 500.0, 0.08 },
+        { 2048, 48000.0, 2.0f, 500.0, 0.04 },
+        { 2048, 48000.0, 4.0f, 500.0, 0.08 },
+        { 8192, 48000.0, 0.75f, 1000.0, 0.16 },
+        { 8192, 48000.0, 1.5f, 500.0, 0.16 },
+        { 4096, 96000.0, 2.0f, 500.0, 0.08 },
+        { 2048, 48000.0, 2.0f, 500.0, longBurstSeconds, maxPlacementMs },
+        { 2048, 48000.0, 4.0f / 3.0f, 500.0, longBurstSeconds, maxPlacementMs },
+        { 8192, 192000.0, 2.0f, 500.0, longBurstSeconds, maxPlacementMs },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << c.n << ", " << c.sampleRate << " Hz, ratio " << c.ratio << ", " << c.hz << " Hz for " << c.seconds << " s");
+        EXPECT_LT (std::abs (measure::delay (c.n, c.sampleRate, c.ratio, false, c.hz, c.seconds).meanMs), c.maxMs);
+    }
 }
 
 TEST (ShifterVoice, ShiftedBurstsKeepTheirDelayWhileTheRatioGlides)
@@ -408,11 +451,12 @@ TEST (ShifterVoice, ShiftedBurstsKeepTheirDelayWhileTheRatioGlides)
     };
     // Across ratio 1 (0.95 <-> 1.05) bursts came up to 3.7 ms late, in steps
     // of 3.5 ms, before syntheses just above 1 analysed the older analyses
-    // afresh. Not yet mended: the rows with looser limits, which glide above
-    // ratio 1 beyond 1.05 (see ShiftedBurstsArriveNearTheReportedLatency):
-    // there a short burst falls on a few frames, whose analyses are anything
-    // from 0 to a hop old (up to 1.7 ms late at 1.1).
-    const Case cases[] = { { 48000.0, 0.25f, 0.5f }, { 48000.0, 0.5f, 0.9f }, { 48000.0, 0.95f, 1.05f }, { 48000.0, 1.05f, 0.95f }, { 48000.0, 0.9f, 1.1f, 1.5 }, { 48000.0, 0.5f, 2.0f, 2.0 }, { 48000.0, 2.0f, 0.5f, maxOffsetMs, 1.5 }, { 192000.0, 0.25f, 0.5f }, { 192000.0, 0.5f, 0.9f }, { 192000.0, 0.95f, 1.05f }, { 192000.0, 0.9f, 1.1f, 2.0 }, { 192000.0, 1.1f, 2.0f, 3.0, 2.0 } };
+    // afresh; above it up to 2.7 ms, in steps of 2.7 ms, before a swelling
+    // sound stopped restarting its bins. Not yet mended: the row with a
+    // looser step, above ratio 8 / 7, where a short burst falls on a few
+    // frames whose analyses are anything from 0 to a hop old (1.0 ms from
+    // one burst to the next).
+    const Case cases[] = { { 48000.0, 0.25f, 0.5f }, { 48000.0, 0.5f, 0.9f }, { 48000.0, 0.95f, 1.05f }, { 48000.0, 1.05f, 0.95f }, { 48000.0, 0.9f, 1.1f }, { 48000.0, 1.1f, 2.0f, maxOffsetMs, 1.25 }, { 48000.0, 2.0f, 4.0f }, { 48000.0, 0.5f, 2.0f }, { 48000.0, 2.0f, 0.5f }, { 192000.0, 0.25f, 0.5f }, { 192000.0, 0.5f, 0.9f }, { 192000.0, 0.95f, 1.05f }, { 192000.0, 0.9f, 1.1f }, { 192000.0, 1.1f, 2.0f }, { 192000.0, 2.0f, 4.0f }, { 192000.0, 2.0f, 0.5f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, ratio " << c.from << " -> " << c.to);
