@@ -47,6 +47,9 @@ namespace
     constexpr float samePartialBins = 1.0f;
     // The share of each analysis's movement in a bin's running measure of it.
     constexpr float wanderShare = 0.3f;
+    // How much more a neighbour must hold than a steady partial's peak to
+    // take its place in the peak search (see measureSteadiness).
+    constexpr float keptPeak = 1.25f;
     // The share of each analysis's measured position in a steady partial's
     // running position for its shares (see findSteadyPartials): the beat of
     // a neighbour one and a half bins away swings the measure by up to a
@@ -507,6 +510,24 @@ void ShifterVoice::measureSteadiness()
     }
     for (; k < bins; ++k)
         weigh (k);
+
+    // A steady partial's peak with another two bins away keeps its place
+    // against a neighbour that outgrows it by less than keptPeak: between
+    // two notes 1.5 bins apart a bin outgrows both at every few crests of
+    // their beat, and each time took the region of the one beside it for an
+    // analysis (the top note of
+    // D3-F#3-A3 swung by 1 dB at +12 st, by where the beat fell on the
+    // analyses). Not while the measure starts afresh, nor in the lowest
+    // bins, where a partial's mirror image is taken out and its peak must
+    // follow the bin that holds it most (a sine on bin 1 at +7 st left a
+    // line at 550 Hz, 80 dB under it, when the peak kept its place).
+    if (! compared)
+        return;
+    const float* const steady = sharePosition;
+    float* const level = peakLevel;
+    for (int j = lowestBins + 1; j + 2 < bins; ++j)
+        if (steady[j] >= 0.0f && (steady[j - 2] >= 0.0f || steady[j + 2] >= 0.0f))
+            level[j] *= keptPeak;
 }
 
 double ShifterVoice::steadyPartialAt (int peak, float wanderLimit) const

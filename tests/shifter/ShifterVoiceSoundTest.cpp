@@ -285,10 +285,9 @@ TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
     constexpr double maxCents = 5.0;
     // each note shares two of its three main bins with its neighbours
     constexpr double maxLevelDb = 2.0;
-    // Not met yet at every offset over these 2 s (over 3 s C3-E3-G3 is): at
-    // +3 st C3-E3-G3's top note swings by 1.02 dB at the worst offset, and
-    // D3-F#3-A3's by 1.17 dB at +3 st and 1.23 dB at +12 st.
-    constexpr double cMajorThirdSdDb = 1.1, notMetSdDb = 1.25;
+    // Not met yet at every offset over these 2 s (over 3 s it is): at +3 st
+    // C3-E3-G3's top note swings by 1.02 dB at the worst offset.
+    constexpr double cMajorThirdSdDb = 1.1;
     constexpr int offsetStep = 32, offsets = 8;
     const std::vector<double> cMajor = { 130.81, 164.81, 196.00 };
     const std::vector<double> dMajor = { 146.83, 185.00, 220.00 };
@@ -299,7 +298,7 @@ TEST (ShifterVoice, CloseLowChordStaysSteadyAndInTune)
         double sdLimitDb;
     };
     const Case cases[] = {
-        { &cMajor, 3.0f, cMajorThirdSdDb }, { &cMajor, 5.0f, maxLevelSdDb }, { &cMajor, 7.0f, maxLevelSdDb }, { &cMajor, 12.0f, maxLevelSdDb }, { &cMajor, 24.0f, maxLevelSdDb }, { &dMajor, 3.0f, notMetSdDb }, { &dMajor, 7.0f, maxLevelSdDb }, { &dMajor, 12.0f, notMetSdDb }
+        { &cMajor, 3.0f, cMajorThirdSdDb }, { &cMajor, 5.0f, maxLevelSdDb }, { &cMajor, 7.0f, maxLevelSdDb }, { &cMajor, 12.0f, maxLevelSdDb }, { &cMajor, 24.0f, maxLevelSdDb }, { &dMajor, 3.0f, maxLevelSdDb }, { &dMajor, 7.0f, maxLevelSdDb }, { &dMajor, 12.0f, maxLevelSdDb }
     };
     for (const auto& c : cases)
         for (int o = 0; o < offsets; ++o)
