@@ -17,11 +17,22 @@
 
 namespace
 {
-    // The four lanes' sums of a, b, c and d, in that order.
+    // The sums of a, b, c and d's low four lanes, then of their high four.
+    __m256 halfSumsOf (__m256 a, __m256 b, __m256 c, __m256 d)
+    {
+        return _mm256_hadd_ps (_mm256_hadd_ps (a, b), _mm256_hadd_ps (c, d));
+    }
+
+    // halfSumsOf's two halves added: the sums of all eight lanes.
+    __m128 addHalves (__m256 halves)
+    {
+        return _mm_add_ps (_mm256_castps256_ps128 (halves), _mm256_extractf128_ps (halves, 1));
+    }
+
+    // The sums of all eight lanes of a, b, c and d, in that order.
     __m128 sumFour (__m256 a, __m256 b, __m256 c, __m256 d)
     {
-        const __m256 pairs = _mm256_hadd_ps (_mm256_hadd_ps (a, b), _mm256_hadd_ps (c, d));
-        return _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+        return addHalves (halfSumsOf (a, b, c, d));
     }
 
     // The first of the `blocks` eights of taps from the middle of each row on
@@ -50,17 +61,33 @@ namespace
         return sum;
     }
 
+    // The taps for frame sample from + halfTaps - 1 + t (0 <= t < 1).
+    template <int blocks>
+    [[gnu::always_inline]] inline void tapsAt (const float* table, float t, __m256* h)
+    {
+        const float position = t * (float) SincTable::phases;
+        const int p = (int) position;
+        tapsBetween<blocks> (table, p, _mm256_set1_ps (position - (float) p), h);
+    }
+
+    // Four signals read at one place under taps h, before the two halves are
+    // added: each signal's sum of its low four lanes' products, in that
+    // order, then of its high four.
+    template <int blocks>
+    [[gnu::always_inline]] inline __m256 halfSums (const __m256* h, const float* const* signals, int from)
+    {
+        return halfSumsOf (applied<blocks> (h, signals[0] + from), applied<blocks> (h, signals[1] + from), applied<blocks> (h, signals[2] + from),
+                           applied<blocks> (h, signals[3] + from));
+    }
+
     // Four signals read at one place (frame sample from + halfTaps - 1 + t):
     // one read of each signal, in that order.
     template <int blocks>
     [[gnu::always_inline]] inline __m128 readOne (const float* table, const float* const* signals, int from, float t)
     {
-        const float position = t * (float) SincTable::phases;
-        const int p = (int) position;
         __m256 h[blocks];
-        tapsBetween<blocks> (table, p, _mm256_set1_ps (position - (float) p), h);
-        return sumFour (applied<blocks> (h, signals[0] + from), applied<blocks> (h, signals[1] + from), applied<blocks> (h, signals[2] + from),
-                        applied<blocks> (h, signals[3] + from));
+        tapsAt<blocks> (table, t, h);
+        return addHalves (halfSums<blocks> (h, signals, from));
     }
 
     template <int blocks>
@@ -79,7 +106,20 @@ namespace
     template <int blocks>
     void readSpan (const float* table, const float* const* signals, const int* from, int offset, const float* t, int count, float* out)
     {
-        for (int c = 0; c < count; ++c)
+        // Two places at a time, both sets of taps first, and their halves
+        // added in one go (as readOne adds them, the same bits):
+        // [a low + a high | b low + b high].
+        int c = 0;
+        for (; c + 2 <= count; c += 2)
+        {
+            __m256 ha[blocks], hb[blocks];
+            tapsAt<blocks> (table, t[c], ha);
+            tapsAt<blocks> (table, t[c + 1], hb);
+            const __m256 a = halfSums<blocks> (ha, signals, from[c] + offset);
+            const __m256 b = halfSums<blocks> (hb, signals, from[c + 1] + offset);
+            _mm256_storeu_ps (out + 4 * c, _mm256_add_ps (_mm256_blend_ps (a, b, 0xf0), _mm256_permute2f128_ps (a, b, 0x21)));
+        }
+        if (c < count)
             _mm_storeu_ps (out + 4 * c, readOne<blocks> (table, signals, from[c] + offset, t[c]));
     }
 }

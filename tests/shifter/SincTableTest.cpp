@@ -176,54 +176,60 @@ TEST (SincTable, ReadsAlongASpanAsFourAtATime)
 {
     // A span of reads at scattered places and fractions (whole samples too)
     // gives, read by read, the bits readFour gives with the same kernel: the
-    // output rings read whole chunks of a frame at once.
+    // output rings read whole chunks of a frame at once. Spans of every
+    // length (odd ones too) write their reads and nothing past them.
     std::vector<float> x[4];
     for (int s = 0; s < 4; ++s)
         for (int j = 0; j < 300; ++j)
             x[s].push_back (std::sin (0.417f * (float) (j * (s + 2)) + (float) s) * std::cos (0.031f * (float) j));
     const float* const signals[4] = { x[0].data(), x[1].data(), x[2].data(), x[3].data() };
 
-    constexpr int count = 23; // not a multiple of four
-    int from[count];
-    float t[count];
-    for (int c = 0; c < count; ++c)
+    constexpr int longest = 23;
+    int from[longest];
+    float t[longest];
+    for (int c = 0; c < longest; ++c)
     {
         from[c] = 7 + (c * 97) % 260;
         t[c] = c % 5 == 0 ? 0.0f : std::fmod (0.61803f * (float) (c * c + 1), 1.0f);
     }
 
-    for (auto width : widths)
-        for (auto kernel : kernels)
-        {
-            SCOPED_TRACE (testing::Message() << name (kernel) << ", " << name (width));
-            SincTable sinc (width);
-            sinc.useKernel (kernel);
-            // (the places given less an offset the span adds back)
-            constexpr int offset = 7;
-            int lessOffset[count];
-            for (int c = 0; c < count; ++c)
-                lessOffset[c] = from[c] - offset;
-            std::vector<float> span (4 * count, -1.0f);
-            sinc.readSpan (signals, lessOffset, offset, t, count, span.data());
-            for (int c = 0; c + 4 <= count; c += 4)
+    constexpr float untouched = -7.0f; // beyond any read of signals within +-1
+    constexpr int margin = 8; // floats checked past the span's end
+    for (int count : { 0, 1, 2, 3, 6, longest })
+        for (auto width : widths)
+            for (auto kernel : kernels)
             {
-                float four[16];
-                sinc.readFour (signals, from + c, t + c, four);
-                for (int k = 0; k < 4; ++k)
+                SCOPED_TRACE (testing::Message() << name (kernel) << ", " << name (width) << ", " << count << " reads");
+                SincTable sinc (width);
+                sinc.useKernel (kernel);
+                // (the places given less an offset the span adds back)
+                constexpr int offset = 7;
+                int lessOffset[longest];
+                for (int c = 0; c < count; ++c)
+                    lessOffset[c] = from[c] - offset;
+                std::vector<float> span (4 * count + margin, untouched);
+                sinc.readSpan (signals, lessOffset, offset, t, count, span.data());
+                for (int c = 0; c + 4 <= count; c += 4)
+                {
+                    float four[16];
+                    sinc.readFour (signals, from + c, t + c, four);
+                    for (int k = 0; k < 4; ++k)
+                        for (int s = 0; s < 4; ++s)
+                            ASSERT_EQ (span[(size_t) (4 * (c + k) + s)], four[4 * s + k]) << "read " << c + k << ", signal " << s;
+                }
+                // the last reads, past the fours, against reads of their own
+                for (int c = count - count % 4; c < count; ++c)
+                {
+                    const int one[4] = { from[c], from[c], from[c], from[c] };
+                    const float at[4] = { t[c], t[c], t[c], t[c] };
+                    float four[16];
+                    sinc.readFour (signals, one, at, four);
                     for (int s = 0; s < 4; ++s)
-                        ASSERT_EQ (span[(size_t) (4 * (c + k) + s)], four[4 * s + k]) << "read " << c + k << ", signal " << s;
+                        ASSERT_EQ (span[(size_t) (4 * c + s)], four[4 * s]) << "read " << c << ", signal " << s;
+                }
+                for (int m = 0; m < margin; ++m)
+                    ASSERT_EQ (span[(size_t) (4 * count + m)], untouched) << "past the span by " << m;
             }
-            // the last reads, past the fours, against reads of their own
-            for (int c = count - count % 4; c < count; ++c)
-            {
-                const int one[4] = { from[c], from[c], from[c], from[c] };
-                const float at[4] = { t[c], t[c], t[c], t[c] };
-                float four[16];
-                sinc.readFour (signals, one, at, four);
-                for (int s = 0; s < 4; ++s)
-                    ASSERT_EQ (span[(size_t) (4 * c + s)], four[4 * s]) << "read " << c << ", signal " << s;
-            }
-        }
 }
 
 TEST (SincTable, ReadsARingStretched)
