@@ -117,6 +117,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
     endsCopied = false;
     frameSinc = read.ratio >= narrowestSincRatio ? &narrowestSinc : read.ratio >= narrowSincRatio ? &narrowSinc
                                                                                                   : &sinc;
+    float* const ratios = positionRatio;
     double readFrom = read.start;
     int j = 0;
     bool ended = false;
@@ -127,8 +128,11 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
         for (; j < read.length && planned < Plan::chunk; ++j)
         {
             const int at = (readPos + j) & mask;
+            float ratio = read.ratio;
             if (j >= coverage)
-                positionRatio[at] = read.ratio;
+                ratios[at] = ratio;
+            else
+                ratio = ratios[at];
 
             const float g = (float) readFrom;
             if (! (g < (float) n))
@@ -138,7 +142,7 @@ void OutputRings::addFrame (const Frame& frame, const Read& read)
             }
 
             // (a framing of 1 divides nothing: skipped, with the same result)
-            readFrom += unitFraming ? (double) positionRatio[at] : (double) positionRatio[at] / read.framing;
+            readFrom += unitFraming ? (double) ratio : (double) ratio / read.framing;
             if (g < 0.0f)
                 continue;
 
@@ -183,8 +187,8 @@ void OutputRings::addPlanned (const Frame& frame, int count)
     // once where they lie side by side in the rings (all but across the
     // ring's wrap), with the same arithmetic as one at a time.
     bool between = false;
-    for (int c = 0; c < count; ++c)
-        between = between || plan.fraction[c] != 0.0f;
+    for (int c = 0; c < count && ! between; ++c)
+        between = plan.fraction[c] != 0.0f;
     if (between)
         readThroughSinc (frame, count);
 
