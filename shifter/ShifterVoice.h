@@ -111,6 +111,7 @@ private:
     void measureGrowth (int numBins); // [audio]
     void measureReframedGrowth (int numBins, float mapping); // [audio]
     void updateAges(); // [audio]
+    bool broadband (int bins) const; // [audio]
     void analysePhases (int channel, bool reframed); // [audio]
     void reframeAdvances (int channel, float oldFraming); // [audio]
     void floorAdvances (int channel); // [audio]

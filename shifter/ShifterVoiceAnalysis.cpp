@@ -25,6 +25,13 @@ namespace
     // updateAges): a frame and a half, as long as a 20 ms sound that starts
     // entering a frame takes to leave it.
     constexpr int swellAnalyses = 12;
+    // The share of the loudest bin's magnitude that the mean over the active
+    // bins reaches in a sound spread over the whole spectrum, a click (about
+    // 1), and stays far below in a tone or a chord (a few hundredths).
+    constexpr float broadbandShare = 0.25f;
+    // The ratio below which such a sound restarts its bins as it grows (see
+    // updateAges): from 0.42 up, clicks came as near the latency left running.
+    constexpr float broadbandRestartBelow = 0.4f;
 
     // The scale of a bin whose envelope position k * F lies beyond the spectrum.
     constexpr float outsideEnvelopeScale = 0.01f;
@@ -373,6 +380,18 @@ void ShifterVoice::measureReframedGrowth (int numBins, float mapping)
             replace (k);
 }
 
+bool ShifterVoice::broadband (int bins) const
+{
+    // Whether the last analysis spread about evenly over the active bins.
+    float total = 0.0f, loudest = 0.0f;
+    for (int k = 0; k < bins; ++k)
+    {
+        total += magnitudeSum[k];
+        loudest = std::max (loudest, magnitudeSum[k]);
+    }
+    return loudest > 0.0f && total >= broadbandShare * loudest * (float) bins;
+}
+
 void ShifterVoice::updateAges()
 {
     // A bin restarts from its analysed phase when its summed magnitude grew by
@@ -393,11 +412,18 @@ void ShifterVoice::updateAges()
     // findLowestPartial), restart as before too: left running while a low
     // sine swelled in, its peak met the image put back at its running phase
     // askew, and lines near DC stayed (up to -62 dBFS at +12 st).
+    // Far below ratio 1 a click is the exception: spread evenly over the
+    // spectrum, it swells and fades again only as it crosses the frame, and
+    // its bins left running lagged behind it (clicks at ratio 0.25 came 0.8
+    // to 1.3 ms late, 0.2 to 0.9 ms restarted). Below broadbandRestartBelow,
+    // where the bins' mean magnitude reaches a broadbandShare of the
+    // loudest, every growth restarts its bin as before.
     // (held in locals: the byte stores could otherwise change what is read)
     const int bins = geometry.activeBins;
     const float* const grown = growth;
     const float* const threshold = tables.transientThreshold;
-    const bool shifting = geometry.ratio < 1.0f || geometry.ratio > 1.0f;
+    const bool click = geometry.ratio < broadbandRestartBelow && broadband (bins);
+    const bool shifting = (geometry.ratio < 1.0f || geometry.ratio > 1.0f) && ! click;
     std::uint8_t* const age = binAge;
     std::uint8_t* const restart = binRestart;
     std::uint8_t* const onset = onsetAge;

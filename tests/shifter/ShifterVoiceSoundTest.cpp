@@ -376,10 +376,9 @@ TEST (ShifterVoice, ShiftedBurstsArriveNearTheReportedLatency)
     // the analyses: before the frames were moved to where the syntheses'
     // ages average out, clicks at ratio 2 came 1.0 ms early. Before a
     // swelling sound stopped restarting its bins, bursts at 7 and 43 st came
-    // 1.1 and 2.2 ms late at 96 kHz. Not yet mended: the row with a looser
-    // limit, clicks at ratio 0.25 with N = 8192, 1.3 ms late since (0.9
-    // before).
-    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 0.1f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f }, { 96000.0, -5.0f }, { 96000.0, 7.0f }, { 96000.0, 12.0f }, { 96000.0, 43.0f }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 0.5f }, { 192000.0, 1.0f }, { 192000.0, 7.0f }, { 192000.0, 12.0f }, { 192000.0, -24.0f, 1.5 } };
+    // 1.1 and 2.2 ms late at 96 kHz; clicks far below ratio 1 (-18 to
+    // -27 st) came 1.0 to 1.3 ms late before they restarted their bins again.
+    const Case cases[] = { { 48000.0, -24.0f }, { 48000.0, -12.0f }, { 48000.0, -5.0f }, { 48000.0, 0.1f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 48000.0, 3.0f }, { 48000.0, 7.0f }, { 48000.0, 12.0f }, { 48000.0, 24.0f }, { 48000.0, 43.0f }, { 48000.0, 48.0f }, { 96000.0, -5.0f }, { 96000.0, 7.0f }, { 96000.0, 12.0f }, { 96000.0, 43.0f }, { 192000.0, -12.0f }, { 192000.0, -5.0f }, { 192000.0, 0.5f }, { 192000.0, 1.0f }, { 192000.0, 7.0f }, { 192000.0, 12.0f }, { 192000.0, -24.0f }, { 48000.0, -27.0f }, { 96000.0, -18.0f }, { 192000.0, -21.0f } };
     for (const auto& c : cases)
         for (bool clicks : { false, true })
         {
