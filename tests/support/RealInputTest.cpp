@@ -70,13 +70,19 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     // the window's last event, older than the last focus change when other
     // windows came and went), and the entry then never takes the focus: give
     // the window the focus first, as a window manager would.
-    ASSERT_TRUE (RealInput::focusWindowOf (window, loadedMachineMs)) << "the window did not get the X input focus";
-    RealInput::moveTo (window.entry, { 100, 15 });
-    RealInput::click (1);
-    ASSERT_TRUE (RealInput::settleUntil ([&]
-                                         { return window.entry.hasKeyboardFocus (false); },
-                                         loadedMachineMs))
-        << "the click did not focus the entry";
+    // A program of the parallel run may take the X focus between the two
+    // steps; the click then cannot move it back, so both are tried again.
+    bool entryFocused = false;
+    for (int attempt = 0; attempt < 3 && ! entryFocused; ++attempt)
+    {
+        ASSERT_TRUE (RealInput::focusWindowOf (window, loadedMachineMs)) << "the window did not get the X input focus";
+        RealInput::moveTo (window.entry, { 100, 15 });
+        RealInput::click (1);
+        entryFocused = RealInput::settleUntil ([&]
+                                               { return window.entry.hasKeyboardFocus (false); },
+                                               loadedMachineMs / 4);
+    }
+    ASSERT_TRUE (entryFocused) << "the click did not focus the entry";
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
     RealInput::releaseKey ("Return");
