@@ -13,8 +13,9 @@ set (TARVENDALE_TEST_TIMEOUT 120 CACHE STRING "Seconds each CTest case may run")
 #                        [REAL_WINDOWS <GoogleTest filter>])
 # An executable run through CTest, one CTest case per GoogleTest case. OWN names
 # the project's interface libraries, whose sources get the strict warnings too.
-# The cases REAL_WINDOWS matches open windows on the X server and take turns
-# with every other such case (one lock), as they share its pointer and focus.
+# The cases REAL_WINDOWS matches open windows on the X server and each runs
+# alone: they share its pointer and focus, and their events must not wait
+# behind a loaded machine.
 function (tarvendale_add_test)
     cmake_parse_arguments (ARG "" "NAME;REAL_WINDOWS" "SOURCES;OWN;LIBS;LABELS" ${ARGN})
     add_executable (${ARG_NAME} ${ARG_SOURCES})
@@ -33,7 +34,7 @@ function (tarvendale_add_test)
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT})
     gtest_discover_tests (${ARG_NAME}
         DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_REAL_WINDOWS}"
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT} RESOURCE_LOCK x-server-input)
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${TARVENDALE_TEST_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
 #   tarvendale_add_bench (NAME <exe> SOURCES <files...> [OWN <libs...>] [LIBS <libs...>])

@@ -26,6 +26,7 @@ namespace
             addAndMakeVisible (entry);
             recorder.setBounds (0, 0, 200, 100);
             entry.setBounds (0, 100, 200, 30);
+            entry.addMouseListener (&entryDowns, false);
             entry.onReturnKey = [this]
             { returned = entry.getText(); };
             setBounds (100, 100, 200, 130);
@@ -39,6 +40,7 @@ namespace
         ~TestWindow() override { removeFromDesktop(); }
 
         ClickRecorder recorder;
+        ClickRecorder entryDowns;
         juce::TextEditor entry;
         juce::String returned;
     };
@@ -70,19 +72,17 @@ TEST (RealInput, ClicksWithModifiersAndTypingReachAWindow)
     // the window's last event, older than the last focus change when other
     // windows came and went), and the entry then never takes the focus: give
     // the window the focus first, as a window manager would.
-    // A program of the parallel run may take the X focus between the two
-    // steps; the click then cannot move it back, so both are tried again.
-    bool entryFocused = false;
-    for (int attempt = 0; attempt < 3 && ! entryFocused; ++attempt)
-    {
-        ASSERT_TRUE (RealInput::focusWindowOf (window, loadedMachineMs)) << "the window did not get the X input focus";
-        RealInput::moveTo (window.entry, { 100, 15 });
-        RealInput::click (1);
-        entryFocused = RealInput::settleUntil ([&]
-                                               { return window.entry.hasKeyboardFocus (false); },
-                                               loadedMachineMs / 4);
-    }
-    ASSERT_TRUE (entryFocused) << "the click did not focus the entry";
+    ASSERT_TRUE (RealInput::focusWindowOf (window, loadedMachineMs)) << "the window did not get the X input focus";
+    RealInput::moveTo (window.entry, { 100, 15 });
+    RealInput::click (1);
+    const bool entryFocused = RealInput::settleUntil ([&]
+                                                      { return window.entry.hasKeyboardFocus (false); },
+                                                      loadedMachineMs);
+    ASSERT_TRUE (entryFocused) << "the click did not focus the entry: " << window.entryDowns.downs.size()
+                               << " presses reached it, the window has the X focus: " << window.getPeer()->isFocused()
+                               << ", the focused component: "
+                               << (juce::Component::getCurrentlyFocusedComponent() == nullptr ? juce::String ("none")
+                                                                                              : juce::Component::getCurrentlyFocusedComponent()->getName());
     RealInput::type ("12/2*3+-.");
     RealInput::pressKey ("Return");
     RealInput::releaseKey ("Return");
