@@ -5,6 +5,7 @@
 // no shared inline code is built for AVX2.
 
 #include "shifter/PhasorKernels.h"
+#include "shifter/VoiceMath.h"
 
 #include "shifter/Avx2Target.h"
 

@@ -4,14 +4,14 @@
 // each kernel's file includes this with its own V. Internal linkage only.
 
 #include "shifter/PhasorKernels.h"
+#include "shifter/VoiceMath.h"
 #include "shifter/VoiceMathLanes.h"
 
 namespace
 {
     namespace phasorPasses
     {
-        // Added under the root and to the length, as voiceMath::epsilon.
-        constexpr float epsilon = 1e-10f;
+        using voiceMath::epsilon;
 
         template <typename V>
         void advanceRunning (const phasorKernels::Phasors& p, int from, int to) // [audio]
